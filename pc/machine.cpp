@@ -1,0 +1,276 @@
+// The PC model: video memory, BIOS fields, keyboard buffer, mouse driver, timer and the
+// CRT status port, with every wait turned into a blocking poll of the console.
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace pc {
+
+namespace {
+
+Machine* current_machine = nullptr;
+
+// The CRT: 449 scan lines a frame at 31.469 kHz (70 Hz), lines 400 to 448 blanked.
+constexpr double LineRate = 31469.0;
+constexpr int LinesPerFrame = 449;
+constexpr int VisibleLines = 400;
+constexpr double HorizontalBlankShare = 0.2;
+
+// Paced work may run this far ahead of the console's clock before the machine presents
+// and lets the clock catch up: one frame.
+constexpr int64_t MaxLeadUs = 14000;
+
+// Time a port read takes on the bus.
+constexpr int64_t PortReadUs = 1;
+
+// After a jump of the clock (a suspended process, a changed clock) only this many ticks
+// are replayed.
+constexpr uint32_t MaxTicksReplayed = 36;
+
+}  // namespace
+
+Machine& machine() {
+  if (current_machine == nullptr) std::abort();
+  return *current_machine;
+}
+
+Machine::Machine(Console& console)
+    : console_(console), monochrome_(console.monochrome()), mouse_present_(console.has_mouse()) {
+  if (monochrome_) {
+    bios_.equipment = static_cast<uint16_t>((bios_.equipment & ~0x0030) | 0x0030);
+    bios_.crtc_port = MonoCrtcPort;
+  }
+  for (size_t i = 0; i < ScreenCells; ++i) {
+    display_[i * 2] = ' ';
+    display_[i * 2 + 1] = 0x07;
+  }
+  clock_us_ = console_.now_us();
+  current_machine = this;
+}
+
+Machine::~Machine() {
+  if (current_machine == this) current_machine = nullptr;
+}
+
+uint8_t* Machine::segment(uint16_t segment) {
+  return segment == video_segment() ? display_.data() : scratch_.data();
+}
+
+Frame Machine::frame() const {
+  Frame f;
+  std::copy_n(display_.begin(), ScreenBytes, f.cells.begin());
+  f.cursor_row = cursor_position_ >> 8;
+  f.cursor_column = cursor_position_ & 0xFF;
+  f.cursor_start = static_cast<uint8_t>((cursor_shape_ >> 8) & 0x1F);
+  f.cursor_end = static_cast<uint8_t>(cursor_shape_ & 0x1F);
+  f.cursor_visible = (cursor_shape_ & 0x2000) == 0;
+  f.monochrome = monochrome_;
+  return f;
+}
+
+uint32_t Machine::tick_count() {
+  const double seconds = console_.local_time().seconds_since_midnight;
+  auto ticks = static_cast<uint32_t>(std::floor(seconds * TicksPerSecond));
+  return ticks % TicksPerDay;
+}
+
+void Machine::set_video_mode(uint8_t mode) {
+  (void)mode;
+  for (size_t i = 0; i < ScreenCells; ++i) {
+    display_[i * 2] = ' ';
+    display_[i * 2 + 1] = 0x07;
+  }
+  cursor_position_ = 0;
+  cursor_shape_ = monochrome_ ? 0x0B0C : 0x0607;
+}
+
+void Machine::set_cursor_shape(uint16_t cx) { cursor_shape_ = cx; }
+
+void Machine::set_cursor_position(uint16_t dx) { cursor_position_ = dx; }
+
+bool Machine::key_peek(uint16_t& code) {
+  if (key_buffer_.empty()) wait_for_input();
+  if (key_buffer_.empty()) return false;
+  code = key_buffer_.front();
+  return true;
+}
+
+uint16_t Machine::key_read() {
+  while (key_buffer_.empty()) wait_for_input();
+  const uint16_t code = key_buffer_.front();
+  key_buffer_.pop_front();
+  return code;
+}
+
+void Machine::key_flush() {
+  events_.clear();
+  console_.poll(console_.now_us(), true, events_);
+  take(events_);
+  key_buffer_.clear();
+}
+
+uint16_t Machine::mouse_reset() {
+  pending_dx_ = 0;
+  pending_dy_ = 0;
+  button_states_.clear();
+  buttons_ = 0;
+  return mouse_present_ ? 0xFFFF : 0;
+}
+
+uint16_t Machine::mouse_buttons() {
+  if (!mouse_present_) return 0;
+  if (button_states_.empty() && buttons_ != 0 && buttons_seen_held_) wait_for_input();
+  if (!button_states_.empty()) {
+    buttons_ = button_states_.front();
+    button_states_.pop_front();
+  }
+  buttons_seen_held_ = buttons_ != 0;
+  return buttons_;
+}
+
+void Machine::mouse_motion(int16_t& cx, int16_t& dx) {
+  const int x = std::clamp(pending_dx_, -MickeysPerColumn, MickeysPerColumn);
+  const int y = std::clamp(pending_dy_, -MickeysPerRow, MickeysPerRow);
+  pending_dx_ -= x;
+  pending_dy_ -= y;
+  cx = static_cast<int16_t>(x);
+  dx = static_cast<int16_t>(y);
+}
+
+uint8_t Machine::inp(uint16_t port) {
+  clock_us_ += PortReadUs;
+  catch_up();
+  if (port != bios_.crtc_port + 6) return 0xFF;
+  const double lines = static_cast<double>(clock_us_) * LineRate / 1e6;
+  const double whole = std::floor(lines);
+  const auto line = static_cast<int64_t>(whole) % LinesPerFrame;
+  const bool horizontal_blank = lines - whole >= 1.0 - HorizontalBlankShare;
+  const bool vertical_blank = line >= VisibleLines;
+  uint8_t value = 0;
+  if (horizontal_blank || vertical_blank) value |= 0x01;
+  if (vertical_blank) value |= 0x08;
+  return value;
+}
+
+void Machine::cli() { interrupts_enabled_ = false; }
+
+void Machine::sti() {
+  interrupts_enabled_ = true;
+  dispatch_ticks();
+}
+
+int64_t Machine::now_us() {
+  clock_us_ = std::max(clock_us_, console_.now_us());
+  return clock_us_;
+}
+
+void Machine::delay_us(int64_t microseconds) {
+  const int64_t end = now_us() + microseconds;
+  while (now_us() < end) {
+    present();
+    events_.clear();
+    console_.poll(std::min(end, next_tick_deadline()), false, events_);
+    take(events_);
+    dispatch_ticks();
+  }
+}
+
+void Machine::present() {
+  Frame f = frame();
+  if (presented_once_ && f == last_presented_) return;
+  console_.present(f);
+  last_presented_ = f;
+  presented_once_ = true;
+}
+
+Machine::Date Machine::dos_date() {
+  const LocalTime t = console_.local_time();
+  return Date{t.year, t.month, t.day};
+}
+
+void Machine::bell() { console_.bell(); }
+
+void Machine::tone(int hertz, double ticks) {
+  (void)hertz;
+  console_.bell();
+  delay_us(static_cast<int64_t>(ticks / TicksPerSecond * 1e6));
+}
+
+// Presents, dispatches the ticks that are due and blocks until input or the next tick.
+void Machine::wait_for_input() {
+  dispatch_ticks();
+  present();
+  events_.clear();
+  console_.poll(next_tick_deadline(), true, events_);
+  clock_us_ = std::max(clock_us_, console_.now_us());
+  take(events_);
+  dispatch_ticks();
+}
+
+void Machine::take(std::vector<InputEvent>& events) {
+  for (const InputEvent& e : events) {
+    switch (e.kind) {
+      case InputEvent::Kind::Key:
+        if (key_buffer_.size() < KeyBufferSize) key_buffer_.push_back(e.key);
+        break;
+      case InputEvent::Kind::Mouse:
+        take_mouse(e);
+        break;
+      case InputEvent::Kind::Mickeys:
+        pending_dx_ += e.column;
+        pending_dy_ += e.row;
+        break;
+    }
+  }
+  events.clear();
+}
+
+void Machine::take_mouse(const InputEvent& e) {
+  if (pointer_known_) {
+    pending_dx_ += (e.column - pointer_column_) * MickeysPerColumn;
+    pending_dy_ += (e.row - pointer_row_) * MickeysPerRow;
+  }
+  pointer_known_ = true;
+  pointer_column_ = e.column;
+  pointer_row_ = e.row;
+  pending_dy_ += e.wheel * MickeysPerRow;
+  const uint16_t state = e.buttons & 0x03;
+  const uint16_t last = button_states_.empty() ? buttons_ : button_states_.back();
+  if (state != last) button_states_.push_back(state);
+}
+
+void Machine::dispatch_ticks() {
+  if (!interrupts_enabled_) return;
+  const uint32_t now = tick_count();
+  if (!ticks_started_) {
+    ticks_started_ = true;
+    last_tick_ = now;
+    return;
+  }
+  if (now == last_tick_) return;
+  uint32_t due = now > last_tick_ ? now - last_tick_ : now + TicksPerDay - last_tick_;
+  if (due > MaxTicksReplayed) due = 1;
+  last_tick_ = now;
+  for (uint32_t i = 0; i < due; ++i) vectors_[0x1C]();
+}
+
+// Lets the console's clock catch up with paced work that ran more than a frame ahead.
+void Machine::catch_up() {
+  if (clock_us_ - console_.now_us() < MaxLeadUs) return;
+  present();
+  events_.clear();
+  console_.poll(clock_us_, false, events_);
+  take(events_);
+  dispatch_ticks();
+}
+
+int64_t Machine::next_tick_deadline() {
+  const double seconds = console_.local_time().seconds_since_midnight;
+  const double next = (std::floor(seconds * TicksPerSecond) + 1.0) / TicksPerSecond;
+  const auto wait = static_cast<int64_t>(std::ceil((next - seconds) * 1e6));
+  return console_.now_us() + std::max<int64_t>(wait, 1);
+}
+
+}  // namespace pc

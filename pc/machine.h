@@ -1,0 +1,173 @@
+// The PC the programs were written for, modelled as far as they use it: text video memory,
+// the BIOS data fields, the cursor, the keyboard buffer, the mouse driver, the timer-tick
+// vector, the CRT status port and the DOS date. Everything that waits presents the screen
+// on the console and blocks there until input or the next timer tick; nothing spins.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "pc/console.h"
+
+namespace pc {
+
+constexpr uint16_t ColourSegment = 0xB800;
+constexpr uint16_t MonoSegment = 0xB000;
+constexpr uint16_t ColourCrtcPort = 0x3D4;
+constexpr uint16_t MonoCrtcPort = 0x3B4;
+
+// Timer ticks: 1193182 / 65536 a second, 0x1800B0 a day.
+constexpr double TicksPerSecond = 1193182.0 / 65536.0;
+constexpr uint32_t TicksPerDay = 0x1800B0;
+
+// An entry of the interrupt vector table: the routine and its data.
+struct InterruptVector {
+  void (*routine)(void* context) = nullptr;
+  void* context = nullptr;
+  void operator()() const {
+    if (routine != nullptr) routine(context);
+  }
+  bool operator==(const InterruptVector&) const = default;
+};
+
+// The BIOS data area fields the programs read (segment 0040h).
+struct BiosData {
+  uint16_t equipment = 0x0021;       // 0010h: bits 4-5 = 10b colour 80x25, 11b monochrome
+  uint8_t columns = 80;              // 004Ah
+  uint16_t regen_length = 4000;      // 004Ch
+  uint16_t page_offset = 0;          // 004Eh
+  uint16_t crtc_port = ColourCrtcPort;  // 0063h
+  uint8_t rows_minus_one = 24;       // 0084h
+};
+
+class Machine {
+ public:
+  static constexpr std::size_t SegmentBytes = 32768;
+  static constexpr std::size_t KeyBufferSize = 15;
+  static constexpr int MickeysPerRow = 18;
+  static constexpr int MickeysPerColumn = 35;
+
+  // The machine becomes the current one (see machine()) until it is destroyed.
+  explicit Machine(Console& console);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Console& console() { return console_; }
+  bool monochrome() const { return monochrome_; }
+
+  // --- Video memory -------------------------------------------------------------------
+  // The memory at a segment: the adapter's display memory for its own segment (B800h
+  // colour, B000h monochrome), a scratch area that nobody sees for any other.
+  uint8_t* segment(uint16_t segment);
+  uint16_t video_segment() const { return monochrome_ ? MonoSegment : ColourSegment; }
+  uint8_t* video() { return display_.data(); }
+  // The frame as it stands now (video page 0 and the cursor), presented or not.
+  Frame frame() const;
+
+  // --- BIOS ---------------------------------------------------------------------------
+  BiosData& bios() { return bios_; }
+  // Tick count since midnight (0040:006Ch), following local time.
+  uint32_t tick_count();
+
+  // INT 10h. Mode 3 (colour) or 7 (monochrome) clears page 0 and resets the cursor.
+  void set_video_mode(uint8_t mode);
+  void set_cursor_shape(uint16_t cx);      // AH=01h: start line in CH, end in CL; CH bit 5 hides
+  void set_cursor_position(uint16_t dx);   // AH=02h, page 0: row in DH, column in DL, 0-based
+  uint16_t cursor_position() const { return cursor_position_; }  // AH=03h: DX
+  uint16_t cursor_shape() const { return cursor_shape_; }        // AH=03h: CX
+
+  // INT 16h AH=01h: the first waiting key without taking it. Finding none, the machine
+  // first waits for input or the next tick, so a loop around it does not spin.
+  bool key_peek(uint16_t& code);
+  // INT 16h AH=00h: takes the first waiting key, waiting for one.
+  uint16_t key_read();
+  // INT 21h AH=0Ch: takes in what the console has already delivered, then empties the
+  // type-ahead buffer.
+  void key_flush();
+  std::size_t keys_waiting() const { return key_buffer_.size(); }
+
+  // INT 33h. Reset answers FFFFh when a mouse is present, else 0.
+  uint16_t mouse_reset();
+  // AX=0003h: buttons held (BX). A button seen held and still held waits first for input
+  // or the next tick, so a wait for its release does not spin.
+  uint16_t mouse_buttons();
+  // AX=000Bh: motion since the last read, in mickeys; handed out in chunks of at most a
+  // row (vertical) and a column (horizontal) of pointer travel, as a real mouse reports.
+  void mouse_motion(int16_t& cx, int16_t& dx);
+
+  // --- Ports, interrupts, timer ---------------------------------------------------------
+  // Reading a port takes a microsecond of machine time. The CRT status port (3DAh/3BAh)
+  // runs at real rates: bit 0 during every horizontal and vertical retrace, bit 3 during
+  // the vertical one.
+  uint8_t inp(uint16_t port);
+  void cli();
+  void sti();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  InterruptVector get_vector(uint8_t number) const { return vectors_[number]; }
+  void set_vector(uint8_t number, InterruptVector vector) { vectors_[number] = vector; }
+
+  // Machine time in microseconds: the console's clock, or ahead of it during paced work.
+  int64_t now_us();
+  // Waits for the given time, presenting and dispatching ticks.
+  void delay_us(int64_t microseconds);
+  // Presents the frame when it changed since the last presentation.
+  void present();
+
+  // --- DOS and speaker --------------------------------------------------------------
+  struct Date {
+    int year;
+    int month;
+    int day;
+  };
+  Date dos_date();
+  void bell();
+  // A tone on the speaker. A terminal has no speaker: the bell stands in for it.
+  void tone(int hertz, double ticks);
+
+ private:
+  void wait_for_input();
+  void take(std::vector<InputEvent>& events);
+  void take_mouse(const InputEvent& event);
+  void dispatch_ticks();
+  void catch_up();
+  int64_t next_tick_deadline();
+
+  Console& console_;
+  bool monochrome_;
+  BiosData bios_;
+  std::array<uint8_t, SegmentBytes> display_{};
+  std::array<uint8_t, SegmentBytes> scratch_{};
+  uint16_t cursor_position_ = 0;
+  uint16_t cursor_shape_ = 0x0607;
+
+  std::deque<uint16_t> key_buffer_;
+
+  bool mouse_present_;
+  bool pointer_known_ = false;
+  int pointer_column_ = 0;
+  int pointer_row_ = 0;
+  int pending_dx_ = 0;
+  int pending_dy_ = 0;
+  std::deque<uint16_t> button_states_;
+  uint16_t buttons_ = 0;
+  bool buttons_seen_held_ = false;
+
+  bool interrupts_enabled_ = true;
+  std::array<InterruptVector, 256> vectors_{};
+  bool ticks_started_ = false;
+  uint32_t last_tick_ = 0;
+  int64_t clock_us_ = 0;
+
+  bool presented_once_ = false;
+  Frame last_presented_{};
+  std::vector<InputEvent> events_;
+};
+
+// The current machine. Services and programs are plain procedures and reach the PC here.
+Machine& machine();
+
+}  // namespace pc

@@ -148,6 +148,12 @@ uint8_t Machine::inp(uint16_t port) {
   const auto line = static_cast<int64_t>(whole) % LinesPerFrame;
   const bool horizontal_blank = lines - whole >= 1.0 - HorizontalBlankShare;
   const bool vertical_blank = line >= VisibleLines;
+  // The display takes a frame at every vertical retrace.
+  const int64_t frame_number = static_cast<int64_t>(whole) / LinesPerFrame;
+  if (vertical_blank && frame_number != last_retrace_frame_) {
+    last_retrace_frame_ = frame_number;
+    present();
+  }
   uint8_t value = 0;
   if (horizontal_blank || vertical_blank) value |= 0x01;
   if (vertical_blank) value |= 0x08;

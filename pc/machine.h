@@ -161,6 +161,7 @@ class Machine {
   bool ticks_started_ = false;
   uint32_t last_tick_ = 0;
   int64_t clock_us_ = 0;
+  int64_t last_retrace_frame_ = -1;
 
   bool presented_once_ = false;
   Frame last_presented_{};

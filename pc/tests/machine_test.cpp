@@ -1,0 +1,114 @@
+// The PC model against the scripted console: waits block instead of spinning, keys and
+// mouse reach the BIOS buffer and driver as the programs expect, the retrace runs at
+// real rates, ticks follow local time.
+#include <gtest/gtest.h>
+
+#include "pc/machine.h"
+#include "pc/scripted_console.h"
+
+namespace {
+
+TEST(Machine, KeyBufferHoldsFifteenAndFlushTakesTypeAhead) {
+  pc::ScriptedConsole console;
+  console.together({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q'});
+  console.key('z');
+  pc::Machine m(console);
+  uint16_t code = 0;
+  ASSERT_TRUE(m.key_peek(code));
+  EXPECT_EQ(code, 'a');
+  EXPECT_EQ(m.keys_waiting(), 15u);  // p and q were dropped
+  m.key_flush();
+  EXPECT_EQ(m.keys_waiting(), 0u);
+  EXPECT_EQ(m.key_read(), 'z');
+  EXPECT_THROW(m.key_read(), pc::ScriptExhausted);
+}
+
+TEST(Machine, PeekWithNothingWaitsForTheNextTickNotLonger) {
+  pc::ScriptedConsole console;
+  console.wait_ms(1000).key('x');
+  pc::Machine m(console);
+  uint16_t code = 0;
+  int empty_peeks = 0;
+  while (!m.key_peek(code)) ++empty_peeks;
+  EXPECT_EQ(code, 'x');
+  // One wake-up per timer tick during the second of waiting: about 18, never a spin.
+  EXPECT_GE(empty_peeks, 17);
+  EXPECT_LE(empty_peeks, 20);
+}
+
+TEST(Machine, TicksFollowLocalTimeAndCallTheVector) {
+  pc::ScriptedConsole console(pc::LocalTime{1992, 5, 5, 3600.0});
+  console.wait_ms(1000).key('x');
+  pc::Machine m(console);
+  EXPECT_EQ(m.tick_count(), 65543u);  // 3600 s x 18.2065 ticks a second
+  static int calls = 0;
+  calls = 0;
+  m.set_vector(0x1C, pc::InterruptVector{[](void*) { ++calls; }, nullptr});
+  m.key_read();
+  EXPECT_GE(calls, 18);
+  EXPECT_LE(calls, 19);
+}
+
+TEST(Machine, MouseTravelBecomesMickeysInChunks) {
+  pc::ScriptedConsole console;
+  console.mouse_at(10, 10).mouse_at(10, 15).key('x');
+  pc::Machine m(console);
+  ASSERT_EQ(m.mouse_reset(), 0xFFFF);
+  m.key_read();
+  int16_t cx = 0, dy = 0;
+  int total = 0, reads = 0;
+  do {
+    m.mouse_motion(cx, dy);
+    total += dy;
+    ++reads;
+  } while (dy != 0);
+  EXPECT_EQ(total, 90);  // five rows of 18
+  EXPECT_EQ(reads, 6);   // one row a read, then nothing
+}
+
+TEST(Machine, AClickIsSeenHeldOnceThenReleased) {
+  pc::ScriptedConsole console;
+  console.click(1).key('x');
+  pc::Machine m(console);
+  m.mouse_reset();
+  uint16_t code;
+  m.key_peek(code);  // takes the click in
+  EXPECT_EQ(m.mouse_buttons(), 1);
+  EXPECT_EQ(m.mouse_buttons(), 0);
+}
+
+TEST(Machine, RetraceRunsAtRealRatesAndPresentsEachFrame) {
+  pc::ScriptedConsole console;
+  pc::Machine m(console);
+  const int64_t start = m.now_us();
+  // Wait for 100 starts of horizontal retrace.
+  for (int i = 0; i < 100; ++i) {
+    while (m.inp(0x3DA) & 1) {
+    }
+    while (!(m.inp(0x3DA) & 1)) {
+    }
+  }
+  const int64_t lines_us = m.now_us() - start;
+  EXPECT_NEAR(static_cast<double>(lines_us), 100 * 31.78, 100.0);
+  const size_t frames_before = console.frames().size();
+  for (int i = 0; i < 10; ++i) {
+    while (m.inp(0x3DA) & 8) {
+    }
+    while (!(m.inp(0x3DA) & 8)) {
+    }
+    m.video()[0] = static_cast<uint8_t>('0' + i);
+  }
+  EXPECT_GE(console.frames().size() - frames_before, 9u);
+}
+
+TEST(Machine, MonochromeConsoleGivesAMonochromeAdapter) {
+  pc::ScriptedConsole console;
+  console.set_monochrome(true);
+  pc::Machine m(console);
+  EXPECT_EQ(m.bios().equipment & 0x30, 0x30);
+  EXPECT_EQ(m.bios().crtc_port, 0x3B4);
+  EXPECT_EQ(m.segment(0xB000), m.video());
+  EXPECT_NE(m.segment(0xB800), m.video());
+}
+
+}  // namespace

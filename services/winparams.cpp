@@ -1,0 +1,6 @@
+// The one WindowParams block.
+#include "services/winparams.h"
+
+WindowParamsBlock WindowParams;
+
+void ResetWindowParams() { WindowParams = WindowParamsBlock{}; }

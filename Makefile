@@ -1,0 +1,39 @@
+# A thin front over CMake and CTest. Every target sets up what it needs first.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build test run guide bench sanitize fuzz install clean
+
+all: build
+
+deps:
+	@tools/deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# TALVEX in a scratch folder seeded with the sample values of a new drawing.
+run: build
+	@mkdir -p run
+	@cp autocad/talvex.dat run/talvex.dat
+	@cd run && ../$(BUILD)/talvex/talvex
+
+guide: build
+	@$(BUILD)/talguide/talguide
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DTALVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+clean:
+	rm -rf build build-sanitize run

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pc {
 
@@ -14,7 +15,7 @@ ScriptedConsole::ScriptedConsole(LocalTime start) : start_(start) {
 }
 
 ScriptedConsole& ScriptedConsole::key(uint16_t code) {
-  script_.push_back(Step{{InputEvent::key_event(code)}, 0});
+  script_.push_back(Step{{InputEvent::key_event(code)}, 0, {}});
   return *this;
 }
 
@@ -31,7 +32,7 @@ ScriptedConsole& ScriptedConsole::together(std::initializer_list<uint16_t> codes
 }
 
 ScriptedConsole& ScriptedConsole::mouse_report() {
-  script_.push_back(Step{{InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_)}, 0});
+  script_.push_back(Step{{InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_)}, 0, {}});
   return *this;
 }
 
@@ -68,17 +69,22 @@ ScriptedConsole& ScriptedConsole::click(uint8_t buttons) {
 }
 
 ScriptedConsole& ScriptedConsole::wheel(int notches) {
-  script_.push_back(Step{{InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_, notches)}, 0});
+  script_.push_back(Step{{InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_, notches)}, 0, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::mickeys(int dx, int dy) {
-  script_.push_back(Step{{InputEvent::mickeys_event(dx, dy)}, 0});
+  script_.push_back(Step{{InputEvent::mickeys_event(dx, dy)}, 0, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::wait_ms(double milliseconds) {
-  script_.push_back(Step{{}, static_cast<int64_t>(std::llround(milliseconds * 1000.0))});
+  script_.push_back(Step{{}, static_cast<int64_t>(std::llround(milliseconds * 1000.0)), {}});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::then(std::function<void()> look) {
+  script_.push_back(Step{{}, 0, std::move(look)});
   return *this;
 }
 
@@ -92,7 +98,7 @@ void ScriptedConsole::present(const Frame& frame) {
 // Time passes for the user too: a scripted wait runs down while the program works.
 void ScriptedConsole::pass_time(int64_t until_us) {
   while (now_us_ < until_us) {
-    if (script_.empty() || !script_.front().events.empty()) {
+    if (script_.empty() || !script_.front().events.empty() || script_.front().look) {
       now_us_ = until_us;
       return;
     }
@@ -108,6 +114,11 @@ void ScriptedConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
   if (!want_input || deadline_us <= now_us_) {
     pass_time(deadline_us);
     return;
+  }
+  while (!script_.empty() && script_.front().look) {
+    const std::function<void()> look = std::move(script_.front().look);
+    script_.pop_front();
+    look();
   }
   if (script_.empty()) throw ScriptExhausted{};
   Step& step = script_.front();

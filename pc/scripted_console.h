@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ class ScriptedConsole : public Console {
   ScriptedConsole& mickeys(int dx, int dy);
   // The user does nothing for this long.
   ScriptedConsole& wait_ms(double milliseconds);
+  // Runs `look` when the program next waits for input, with the screen it then shows:
+  // tests look at the screen in the middle of a run.
+  ScriptedConsole& then(std::function<void()> look);
 
   bool script_done() const { return script_.empty(); }
 
@@ -65,8 +69,9 @@ class ScriptedConsole : public Console {
 
  private:
   struct Step {
-    std::vector<InputEvent> events;  // empty: a wait of `wait_us`
+    std::vector<InputEvent> events;  // empty: a wait of `wait_us`, or a look
     int64_t wait_us = 0;
+    std::function<void()> look;
   };
   void pass_time(int64_t until_us);
   ScriptedConsole& mouse_report();

@@ -1,0 +1,33 @@
+// Keys and mouse as one stream: GETKEY folds the mouse driver's buttons and motion into the
+// keyboard's key codes; MOUSEKEYS and MOUSEMODE set what the mouse produces. The mouse
+// variables themselves (MouseMode, KeyFromMouse) live in WindowParams.
+#pragma once
+
+#include <cstdint>
+
+// Extended key codes (scan code x 256) the services and the kit test.
+namespace keycode {
+constexpr uint16_t Up = 0x4800;
+constexpr uint16_t Down = 0x5000;
+constexpr uint16_t Left = 0x4B00;
+constexpr uint16_t Right = 0x4D00;
+constexpr uint16_t Home = 0x4700;
+constexpr uint16_t End = 0x4F00;
+constexpr uint16_t PgUp = 0x4900;
+constexpr uint16_t PgDn = 0x5100;
+constexpr uint16_t Ins = 0x5200;
+constexpr uint16_t Del = 0x5300;
+}  // namespace keycode
+
+// Waits for one key and returns its code: a character (high byte 0), an extended key (low
+// byte 0), a button code or an arrow made by the mouse. Sets WindowParams.KeyFromMouse.
+uint16_t GETKEY();
+// The low bytes become the codes of the left and the right button.
+void MOUSEKEYS(const int16_t& left, const int16_t& right);
+// WindowParams.MouseMode = mode; the driver is not touched.
+void MOUSEMODE(const int16_t& mode);
+
+// Passes the poll loop made during the last GETKEY (tests: a wait must not spin).
+long KeyPollPasses();
+// Back to the state at program start: button codes 13 and 27, mouse not yet detected.
+void ResetKeys();

@@ -1,0 +1,245 @@
+// WRITESCRIPT: the update script's text from the row tables and its safe replacement of
+// $$$.lsp.
+#include "talvex/script.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "talvex/catalogue.h"
+#include "talvex/fatal.h"
+
+namespace {
+
+constexpr const char* ScriptFile = "$$$.lsp";
+constexpr const char* LineEnd = "\r\n";
+
+constexpr const char* Head[] = {
+    "(SETQ EL 0)",
+    "(command \"shell\" \"del $$$.lsp\")",
+    "(graphscr)",
+    "(setq oe *error*)",
+    "(DEFUN $$$ ()",
+    "(DEFUN *ERROR* (MSG)",
+    "(SETQ EL (+ EL 1))",
+    "($$$)",
+    ")",
+    "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))",
+};
+
+// The blanks after DONE cover the rest of the first prompt, which \r returns over.
+constexpr const char* Tail[] = {
+    "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))",
+    "(setq *error* oe)",
+    "(setq $$$ nil)",
+    "(prin1)",
+    ")",
+    "($$$)",
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+bool IsControl(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
+
+// AutoLISP reads .5 as a symbol, not a number: every period must follow a digit.
+std::string NormaliseNumber(const std::string& value) {
+  std::string normal;
+  normal.reserve(value.size() + 4);
+  for (char c : value) {
+    if (c == '.' && (normal.empty() || !IsDigit(normal.back()))) normal += '0';
+    normal += c;
+  }
+  return normal;
+}
+
+bool HoldsOnly(const std::string& value, const std::string& allowed) {
+  return std::all_of(value.begin(), value.end(),
+                     [&](char c) { return allowed.find(c) != std::string::npos; });
+}
+
+// One string literal and nothing else: a double quote, printable characters and the
+// escapes \\ \" \e \n \r \t \nnn, a closing double quote. Control characters are refused
+// even inside the quotes, since a raw line end would split the script's lines.
+bool IsAutoLispString(const std::string& value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
+  const std::size_t close = value.size() - 1;
+  for (std::size_t i = 1; i < close; ++i) {
+    const char c = value[i];
+    if (c == '"' || IsControl(c)) return false;
+    if (c != '\\') continue;
+    if (i + 1 >= close) return false;
+    const char escaped = value[i + 1];
+    if (std::strchr("\\\"enrt", escaped) != nullptr) {
+      i += 1;
+    } else if (i + 3 < close && IsOctal(value[i + 1]) && IsOctal(value[i + 2]) &&
+               IsOctal(value[i + 3])) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string AutoLispString(const std::string& text) {
+  std::string literal = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\\': literal += "\\\\"; break;
+      case '"': literal += "\\\""; break;
+      case '\n': literal += "\\n"; break;
+      case '\r': literal += "\\r"; break;
+      case '\t': literal += "\\t"; break;
+      case '\x1B': literal += "\\e"; break;
+      default:
+        if (IsControl(c)) {
+          const auto code = static_cast<unsigned char>(c);
+          literal += '\\';
+          literal += static_cast<char>('0' + ((code >> 6) & 7));
+          literal += static_cast<char>('0' + ((code >> 3) & 7));
+          literal += static_cast<char>('0' + (code & 7));
+        } else {
+          literal += c;
+        }
+    }
+  }
+  literal += '"';
+  return literal;
+}
+
+bool IsVariableName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || IsDigit(c);
+  });
+}
+
+// The setvar line of a row, or empty when the row's value must not be written.
+std::string SetvarLine(const std::string& name, const std::string& type,
+                       const std::string& value) {
+  if (!IsVariableName(name) || !IsWritableType(type)) return {};
+  std::string argument;
+  if (type == "S") {
+    argument = IsAutoLispString(value) ? value : AutoLispString(value);
+  } else {
+    argument = NormaliseNumber(value);
+    if (argument.empty() || !HoldsOnly(argument, AllowedCharacters(type))) return {};
+    if (type == "P") {
+      std::replace(argument.begin(), argument.end(), ',', ' ');
+      argument = "'(" + argument + ")";
+    } else if (IsAngleVariable(name)) {
+      argument = "(* " + argument + " 0.0174532)";
+    }
+  }
+  return "(setvar \"" + name + "\" " + argument + ")";
+}
+
+// While the new script is written: the signals that end the program or stop it wait until
+// the file is complete or removed, and a file-size limit gives an error, not a kill.
+class WriteGuard {
+ public:
+  WriteGuard() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
+    sigprocmask(SIG_BLOCK, &held, &old_mask_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old_xfsz_);
+  }
+  ~WriteGuard() {
+    sigaction(SIGXFSZ, &old_xfsz_, nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  WriteGuard(const WriteGuard&) = delete;
+  WriteGuard& operator=(const WriteGuard&) = delete;
+
+ private:
+  sigset_t old_mask_{};
+  struct sigaction old_xfsz_ {};
+};
+
+[[noreturn]] void Fail(int error) {
+  throw FatalError{std::string(ScriptFile) + ": " + std::strerror(error)};
+}
+
+// 0, or the errno of what failed.
+int WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (wrote == 0) return ENOSPC;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return 0;
+}
+
+// Fills the new file and closes it, whatever happens: 0, or the errno of the first step
+// that failed. A file system that cannot sync (EINVAL) has still been written.
+int FillAndClose(int fd, const std::string& text) {
+  // A new script gets the permissions any new file of the user's would get.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAll(fd, text);
+  if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+}  // namespace
+
+std::string ScriptText() {
+  std::string script;
+  for (const char* line : Head) script += std::string(line) + LineEnd;
+  int16_t block = 0;
+  for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
+    if (RowChanged[row] != 1) continue;
+    const std::string setvar = SetvarLine(RowName[row], RowType[row], RowValue[row]);
+    if (setvar.empty()) continue;
+    script += "(if (= el  " + std::to_string(block) + " )" + LineEnd;
+    script += std::string("(progn") + LineEnd;
+    script += setvar + LineEnd;
+    script += std::string("(setq el (1+ el))") + LineEnd;
+    script += std::string(")") + LineEnd;
+    script += std::string(")") + LineEnd;
+    ++block;
+  }
+  for (const char* line : Tail) script += std::string(line) + LineEnd;
+  return script;
+}
+
+void WRITESCRIPT() {
+  const std::string text = ScriptText();
+  WriteGuard guard;
+
+  std::string temporary = std::string(ScriptFile) + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) Fail(errno);
+  int error = FillAndClose(fd, text);
+  if (error == 0 && ::rename(temporary.c_str(), ScriptFile) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    Fail(error);
+  }
+  // The rename reaches the disk with the folder; a folder that cannot be synced still
+  // holds a complete script.
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}

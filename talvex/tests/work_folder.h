@@ -1,0 +1,93 @@
+// A fresh folder made the current directory for one test, as AutoCAD's current directory
+// is for TALVEX, and removed with everything in it afterwards; and the message of the
+// fatal error a file operation ends with.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "talvex/fatal.h"
+
+// The message of the FatalError that run throws, or "" when it throws none.
+inline std::string FatalMessage(void (*run)()) {
+  try {
+    run();
+  } catch (const FatalError& error) {
+    return error.message;
+  }
+  return "";
+}
+
+class WorkFolder {
+ public:
+  WorkFolder() : previous_(std::filesystem::current_path()) {
+    std::string name = (std::filesystem::temp_directory_path() / "talvex-test-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+    std::filesystem::current_path(path_);
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The names in the folder, to show that nothing was left behind.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // What check gives when run by a user without root's right to read and write any file:
+  // in a child process as user and group 65534 when the tests run as root.
+  static std::string Unprivileged(const std::function<std::string()>& check) {
+    if (::geteuid() != 0) return check();
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_ends[0]);
+      std::string result = "could not drop root";
+      if (::setgid(65534) == 0 && ::setuid(65534) == 0) result = check();
+      if (::write(pipe_ends[1], result.data(), result.size()) < 0) ::_exit(2);
+      ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+      result.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    ::waitpid(child, nullptr, 0);
+    return result;
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};

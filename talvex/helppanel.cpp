@@ -1,0 +1,67 @@
+// The help panel: the page look-up, the line slots and the painting of rows 9 to 23.
+#include "talvex/helppanel.h"
+
+#include <string_view>
+
+#include "services/paircode.h"
+#include "talvex/catalogue.h"
+#include "talvex/helppages.h"
+#include "talvex/textout.h"
+
+HelpPanelBlock HelpPanel;
+
+namespace {
+
+constexpr uint8_t YellowOnLightGrey = 0x7E;
+constexpr int FirstScreenRow = 8;  // position n is screen row n + 8
+constexpr int TextColumn = 3;
+constexpr std::size_t SlotWidth = 60;
+// One more than a line: the clearing also covers the cell right of the widest line.
+constexpr std::size_t ClearWidth = 61;
+
+const HelpPage* FindPage(const std::string& name) {
+  for (const HelpPage& page : HelpPages)
+    if (page.name == name) return &page;
+  return nullptr;
+}
+
+// Blank, rule and plain header lines hold characters the unpacking would misread or
+// need not see, so the panel writes them as they stand.
+bool ShownAsStored(const std::string& slot) {
+  return slot.compare(0, 5, "value") == 0 || slot == std::string(SlotWidth, ' ') ||
+         (!slot.empty() && static_cast<unsigned char>(slot[0]) == 0xC4);
+}
+
+void ClearRow(int screen_row) {
+  GotoRowColumn(screen_row, TextColumn);
+  WriteText(std::string(ClearWidth, ' '));
+  GotoRowColumn(screen_row, TextColumn);
+}
+
+}  // namespace
+
+void SHOWHELP(const int16_t& row) {
+  const std::string name = row >= 0 && row <= LastRow ? RowName[row] : std::string();
+  for (int n = 1; n <= 15; ++n) HelpPanel.HelpLine[n] = std::string(SlotWidth, ' ');
+  if (const HelpPage* page = FindPage(name)) {
+    for (int n = 1; n <= page->line_count; ++n) HelpPanel.HelpLine[n] = std::string(page->lines[n - 1]);
+  }
+  for (int n = 1; n <= 15; ++n) {
+    const std::string& slot = HelpPanel.HelpLine[n];
+    TextColour(YellowOnLightGrey);
+    ClearRow(n + FirstScreenRow);
+    if (ShownAsStored(slot)) {
+      WriteText(slot);
+    } else {
+      int16_t count = 0;
+      UNPACKLEN(slot, count);
+      std::string shown(static_cast<std::size_t>(count), ' ');
+      UNPACK(slot, shown);
+      WriteText(shown);
+    }
+  }
+}
+
+void ResetHelpPanel() {
+  for (auto& slot : HelpPanel.HelpLine) slot.clear();
+}

@@ -1,0 +1,103 @@
+// INPTWIND: the one-field input window. A titled pop-up with the caption in its title bar
+// and an edit field below the divider; the line editor edits the value in place, and the
+// window goes away again with the screen beneath restored.
+#include "windows/inptwind.h"
+
+#include <algorithm>
+#include <string>
+
+#include "services/lineedit.h"
+#include "services/video.h"
+#include "services/winparams.h"
+#include "windows/wind_rez.h"
+
+namespace {
+
+constexpr int16_t PopupWindow = 21;
+constexpr int16_t Height = 5;
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string upper_cased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+int modulo(int value, int divisor) { return ((value % divisor) + divisor) % divisor; }
+
+// (whole + half / 2), a half going to the even neighbour.
+int16_t half_to_even(int whole, int half) {
+  const int twice = 2 * whole + half;
+  if (twice % 2 == 0) return static_cast<int16_t>(twice / 2);
+  const int below = (twice - 1) / 2;
+  return static_cast<int16_t>(below % 2 == 0 ? below : below + 1);
+}
+
+}  // namespace
+
+void InputWindow(const std::string& caption, const std::string& mode, const int16_t& row,
+                 const int16_t& column, const int16_t& length, const int16_t& colour,
+                 const std::string& allowed, std::string& value, int16_t& accepted,
+                 const int16_t& style) {
+  FieldParamsBlock& f = FieldParams;
+  // A field without a cell cannot be edited; the value stays as it is, as after Esc.
+  if (length < 1) {
+    accepted = 0;
+    return;
+  }
+  accepted = 1;
+  const std::string format = upper_cased(mode);
+
+  const int window_colour = modulo(colour, 1000);
+  const int w = window_colour & 127;
+  f.FldLen = length;
+  f.FldAttr = static_cast<int16_t>(w);
+  FIELDFORMAT(format);
+
+  KitVariables.PopupKind = 3;
+
+  const int caption_length = static_cast<int>(std::min<std::size_t>(caption.size(), 200));
+  const int extra = caption_length > length ? caption_length - length : 0;
+  const auto width = static_cast<int16_t>(length + extra + 4);
+
+  int16_t r = row;
+  int16_t c = column;
+  OpenWindow(PopupWindow, caption, r, c, width, Height, static_cast<int16_t>(window_colour & 255), style);
+  // A window that does not fit has no field on the screen to edit.
+  if (WindowParams.WinStatus != 0) {
+    accepted = 0;
+    CloseWindow(PopupWindow, 1);
+    return;
+  }
+
+  f.FldRow = static_cast<int16_t>(r + 3);
+  f.FldCol = half_to_even(c + 2, extra);
+  f.FldAttr = static_cast<int16_t>((w & 7) * 16 + (w & 112) / 16 + (colour > 999 ? 8 : 0));
+
+  SAVECURSOR();
+
+  value = trimmed(value);
+  if (value.size() > static_cast<std::size_t>(length)) value.resize(static_cast<std::size_t>(length));
+  const std::string starting = value;
+
+  std::string buffer(static_cast<std::size_t>(length) + 10, ' ');
+  EDITFIELD(value, buffer, allowed);
+
+  if (f.ExitCode == 27) {
+    value = starting;
+    accepted = 0;
+  } else {
+    const auto typed = static_cast<std::size_t>(std::max<int16_t>(f.TextLen, 0));
+    value = trimmed(buffer.substr(0, std::min(typed, buffer.size())));
+  }
+
+  RESTCURSOR();
+  CloseWindow(PopupWindow, 1);
+}

@@ -144,10 +144,14 @@ TEST(PairCode, RandomSevenBitTextsComeBack) {
     std::string back(static_cast<std::size_t>(unpacked_length), '\0');
     UNPACK(stored, back);
     ASSERT_EQ(back, text);
-    // PACKLEN counts exactly what PACK writes: a longer destination keeps its tail.
+    // The counts are exactly what the writing routines write: a longer destination keeps
+    // its tail.
     std::string roomy(stored.size() + 2, '#');
     PACK(text, roomy);
     ASSERT_EQ(roomy, stored + "##");
+    std::string roomy_back(text.size() + 2, '#');
+    UNPACK(stored, roomy_back);
+    ASSERT_EQ(roomy_back, text + "##");
   }
 }
 

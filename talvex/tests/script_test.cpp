@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "talvex/catalogue.h"
+#include "talvex/tests/edited_tables.h"
 #include "talvex/tests/work_folder.h"
 
 namespace {
@@ -35,21 +36,8 @@ const std::string Tail =
     ")\r\n"
     "($$$)\r\n";
 
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public EditedTablesTest {
  protected:
-  void SetUp() override {
-    ResetTables();
-    FillCatalogueTables();
-    for (int16_t row = 12; row <= 125; ++row) RowValue[row] = "1";
-  }
-  void TearDown() override { ResetTables(); }
-
-  static void Change(const std::string& name, const std::string& value) {
-    const int16_t row = FindRow(name);
-    ASSERT_GE(row, 12) << name;
-    RowValue[row] = value;
-    RowChanged[row] = 1;
-  }
   // The script's lines; every line must end in CR LF, and no other CR or LF may occur.
   static std::vector<std::string> Lines(const std::string& script) {
     std::vector<std::string> lines;

@@ -1,0 +1,120 @@
+// Runs AutoLISP files under the stand-in for AutoCAD in tests/lisp/autolisp.lisp (SBCL)
+// and hands back what they asked of AutoCAD, so that any test can check an update script
+// or the loader by what it does, not by its text.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct LispRun {
+  int exit_code = -1;
+  // Every line the stand-in printed: "setvar NAME VALUE", "refused NAME VALUE",
+  // "command ARG...", "graphscr", "prompt TEXT", "print TEXT", "error MESSAGE".
+  std::vector<std::string> events;
+  // The setvar calls AutoCAD took, in order: the variable and the value as prin1 prints
+  // it, e.g. {"limmin", "(0 0)"}, {"dimapost", "\"mm\""}.
+  std::vector<std::pair<std::string, std::string>> setvars;
+  std::string errors;  // what SBCL wrote to standard error
+
+  // The events of one kind, each without its kind word.
+  std::vector<std::string> Events(const std::string& kind) const {
+    std::vector<std::string> found;
+    for (const std::string& event : events) {
+      if (event == kind) found.emplace_back();
+      if (event.rfind(kind + " ", 0) == 0) found.push_back(event.substr(kind.size() + 1));
+    }
+    return found;
+  }
+};
+
+inline std::string AutoLispShim() {
+  return std::string(TALVEN_SOURCE_DIR) + "/tests/lisp/autolisp.lisp";
+}
+
+// Runs the stand-in in folder (AutoCAD's current directory) with the given options
+// (--refuse NAME, --drawing FILE, --external NAME=COMMAND, --load FILE; see the shim).
+// A run that does not end within two minutes is stopped.
+inline LispRun RunAutoLisp(const std::filesystem::path& folder,
+                           const std::vector<std::string>& options) {
+  const std::filesystem::path out = folder.string() + ".stdout";
+  const std::filesystem::path err = folder.string() + ".stderr";
+  std::vector<std::string> arguments = {"timeout", "120", "sbcl", "--script", AutoLispShim()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in_fd = ::open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(in_fd, 0);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  LispRun run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto slurp = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::istringstream lines(slurp(out));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("setvar ", 0) == 0) {
+      const std::size_t blank = line.find(' ', 7);
+      if (blank != std::string::npos) {
+        run.setvars.emplace_back(line.substr(7, blank - 7), line.substr(blank + 1));
+      }
+    }
+    run.events.push_back(std::move(line));
+  }
+  run.errors = slurp(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+// Loads the update script script_path as AutoCAD does, from a scratch folder in which it
+// is $$$.lsp, with setvar refusing the variables named in refused. The folder is removed
+// afterwards.
+inline LispRun RunUpdateScript(const std::filesystem::path& script_path,
+                               const std::vector<std::string>& refused = {}) {
+  std::string name = (std::filesystem::temp_directory_path() / "talvex-lisp-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const std::filesystem::path folder = name;
+  std::filesystem::copy_file(script_path, folder / "$$$.lsp");
+  std::vector<std::string> options;
+  for (const std::string& variable : refused) {
+    options.push_back("--refuse");
+    options.push_back(variable);
+  }
+  options.push_back("--load");
+  options.push_back("$$$.lsp");
+  LispRun run = RunAutoLisp(folder, options);
+  std::filesystem::remove_all(folder);
+  return run;
+}
+
+// The (variable, value) setvar calls that the update script at script_path makes.
+inline std::vector<std::pair<std::string, std::string>> SetvarCalls(
+    const std::filesystem::path& script_path, const std::vector<std::string>& refused = {}) {
+  return RunUpdateScript(script_path, refused).setvars;
+}

@@ -1,0 +1,243 @@
+// The update script and the loader run in a real Lisp: SBCL under the AutoLISP stand-in
+// of tests/lisp/. The script must set every changed variable once, in order, skip the
+// ones AutoCAD refuses and go on with the rest, and never do anything else; TAL.LSP must
+// write talvex.dat as TALVEX reads it, run TALVEX and load what it leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "talvex/catalogue.h"
+#include "talvex/tests/edited_tables.h"
+#include "talvex/script.h"
+#include "talvex/tests/work_folder.h"
+#include "tests/lisp_check.h"
+
+namespace {
+
+using Setvars = std::vector<std::pair<std::string, std::string>>;
+
+const std::string SourceDir = TALVEN_SOURCE_DIR;
+
+class UpdateScriptInLisp : public EditedTablesTest {
+ protected:
+  // WRITESCRIPT's file, loaded by the stand-in.
+  static LispRun Run(const std::vector<std::string>& refused = {}) {
+    WRITESCRIPT();
+    return RunUpdateScript("$$$.lsp", refused);
+  }
+  // Changes of every kind, in row order, and what setvar receives for each.
+  static Setvars ChangeOneOfEachKind() {
+    Change("angbase", "90");
+    Change("blipmode", "0");
+    Change("dimapost", "mm");
+    Change("dimscale", ".5");
+    Change("gridunit", ".5,.5");
+    Change("insbase", "1.5,2.25,0");
+    Change("ucsicon", "2");
+    return {{"angbase", "1.57079"}, {"blipmode", "0"},         {"dimapost", "\"mm\""},
+            {"dimscale", "0.5"},    {"gridunit", "(0.5 0.5)"}, {"insbase", "(1.5 2.25 0)"},
+            {"ucsicon", "2"}};
+  }
+
+  WorkFolder folder_;
+};
+
+TEST_F(UpdateScriptInLisp, SetsEveryChangedVariableOnceInOrder) {
+  const Setvars expected = ChangeOneOfEachKind();
+  const LispRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.setvars, expected);
+  EXPECT_EQ(run.Events("command"), std::vector<std::string>{"\"shell\" \"del $$$.lsp\""});
+  EXPECT_EQ(run.Events("error"), std::vector<std::string>{});
+  ASSERT_GE(run.events.size(), 3u);
+  EXPECT_EQ(run.events[1], "graphscr");
+  EXPECT_EQ(run.events[2], "prompt \"\\nSetting Variables ... Just a Second\"");
+  EXPECT_EQ(run.events.back(),
+            "prompt \"\\rSetting Variables ... DONE !!" + std::string(13, ' ') + "\"");
+}
+
+TEST_F(UpdateScriptInLisp, NothingChangedSetsNothing) {
+  const LispRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_TRUE(run.setvars.empty());
+  EXPECT_EQ(run.Events("prompt").size(), 2u);
+  EXPECT_TRUE(run.Events("error").empty());
+}
+
+TEST_F(UpdateScriptInLisp, RefusedValuesAreSkippedAndTheRestStillRun) {
+  const Setvars all = ChangeOneOfEachKind();
+  WRITESCRIPT();
+  const std::vector<std::vector<std::string>> refusals = {
+      {"angbase"},                       // the first block
+      {"dimapost"},                      // one in the middle
+      {"ucsicon"},                       // the last
+      {"dimscale", "gridunit"},          // two in a row
+      {"angbase", "insbase", "ucsicon"}, // scattered, first and last among them
+      {"angbase", "blipmode", "dimapost", "dimscale", "gridunit", "insbase", "ucsicon"},
+  };
+  for (const std::vector<std::string>& refused : refusals) {
+    Setvars expected;
+    for (const auto& setvar : all) {
+      if (std::find(refused.begin(), refused.end(), setvar.first) == refused.end()) {
+        expected.push_back(setvar);
+      }
+    }
+    const LispRun run = RunUpdateScript("$$$.lsp", refused);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.setvars, expected) << refused.front();
+    EXPECT_EQ(run.Events("refused").size(), refused.size()) << "each refused value tried once";
+    EXPECT_EQ(run.Events("error").size(), refused.size());
+    // The DONE prompt comes once, at the very end, however often the script restarted.
+    const std::string done = "prompt \"\\rSetting Variables ... DONE !!" + std::string(13, ' ') + "\"";
+    EXPECT_EQ(std::count(run.events.begin(), run.events.end(), done), 1);
+    EXPECT_EQ(run.events.back(), done);
+  }
+}
+
+TEST_F(UpdateScriptInLisp, TheScriptDeletesItself) {
+  Change("cmdecho", "0");
+  WRITESCRIPT();
+  const LispRun run = RunAutoLisp(folder_.path(), {"--load", "$$$.lsp"});
+  EXPECT_EQ(run.setvars, (Setvars{{"cmdecho", "0"}}));
+  EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
+}
+
+TEST_F(UpdateScriptInLisp, HostileValuesSetOnlyTheirOwnVariable) {
+  // Numeric values outside their characters never reach the script at all.
+  Change("cmdecho", "0) (command \"erase\" \"all\" \"\") (setvar \"cmdecho\" 1");
+  Change("gridunit", "1,2)) (command \"quit\" \"y\"");
+  Change("elevation", "1;(command \"x\")");
+  Change("ucsicon", "2");
+  struct Case {
+    std::string value;
+    std::string received;  // dimapost's value as prin1 prints it
+  };
+  const std::vector<Case> cases = {
+      {"abc\") (command \"erase\" \"all\" \"\") (\"",
+       R"%("abc\") (command \"erase\" \"all\" \"\") (\"")%"},
+      {"\"a\" (command \"quit\" \"y\") \"b\"", R"%("\"a\" (command \"quit\" \"y\") \"b\"")%"},
+      {"\"unbalanced", R"%("\"unbalanced")%"},
+      {"((((", R"%("((((")%"},
+      {"))))", R"%("))))")%"},
+      {"x ; (command \"erase\")", R"%("x ; (command \"erase\")")%"},
+      {"line\n(command \"erase\" \"all\" \"\")\r\n", R"%("line\n(command \"erase\" \"all\" \"\")\r\n")%"},
+      {"ends in a backslash\\", R"%("ends in a backslash\\")%"},
+      {"\"well formed \\\"quoted\\\" text\"", R"%("well formed \"quoted\" text")%"},
+      {"\"\\\"", R"%("\"\\\"")%"},
+  };
+  for (const Case& c : cases) {
+    Change("dimapost", c.value);
+    const LispRun run = Run();
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.setvars, (Setvars{{"dimapost", c.received}, {"ucsicon", "2"}})) << c.value;
+    EXPECT_EQ(run.Events("command"), std::vector<std::string>{"\"shell\" \"del $$$.lsp\""})
+        << c.value;
+    EXPECT_TRUE(run.Events("error").empty()) << c.value;
+  }
+}
+
+class LoaderInLisp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(SourceDir + "/autocad/TAL.LSP", "TAL.LSP");
+  }
+  // TAL.LSP loaded in a drawing with the given variables, TALVEX being the shell command
+  // talvex.
+  LispRun RunLoader(const std::string& drawing, const std::string& talvex = "true") {
+    return RunAutoLisp(folder_.path(),
+                       {"--drawing", drawing, "--external", "TALVEX=" + talvex, "--load",
+                        "TAL.LSP"});
+  }
+  static std::string NewDrawing() { return SourceDir + "/tests/lisp/r11-drawing.lsp"; }
+
+  WorkFolder folder_;
+};
+
+TEST_F(LoaderInLisp, WritesTheValuesOfANewDrawingAsTheSample) {
+  const LispRun run = RunLoader(NewDrawing());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_TRUE(run.Events("error").empty()) << run.events.front();
+  EXPECT_EQ(WorkFolder::Read("talvex.dat"), WorkFolder::Read(SourceDir + "/autocad/talvex.dat"));
+  EXPECT_EQ(run.Events("command"), std::vector<std::string>{"\"TALVEX\""});
+}
+
+TEST_F(LoaderInLisp, WritesTheCatalogueInOrderWithAnglesInDegrees) {
+  // Each variable holds its catalogue number k: points as (k.0 2.0), texts as "k", the
+  // angles as k degrees, in radians.
+  std::string drawing;
+  for (int k = 1; k <= VariableCount; ++k) {
+    const CatalogueEntry& entry = Catalogue[k - 1];
+    std::string value = std::to_string(k);
+    if (entry.type_code == "P" || entry.name == "lastpoint") value = "(" + value + ".0 2.0)";
+    if (entry.type_code == "S") value = "\"" + value + "\"";
+    if (IsAngleVariable(entry.name)) {
+      char radians[32];
+      std::snprintf(radians, sizeof radians, "%.17g", k * 3.14159265358979323846 / 180.0);
+      value = radians;
+    }
+    drawing += "(\"" + std::string(entry.name) + "\" " + value + ")\n";
+  }
+  WorkFolder::Write("drawing.lsp", drawing);
+  const LispRun run = RunLoader("drawing.lsp");
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+
+  std::vector<std::string> lines;
+  std::string text = WorkFolder::Read("talvex.dat");
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 114u);
+  EXPECT_EQ(lines[0], "1");
+  EXPECT_EQ(lines[1], "2.0");    // angbase
+  EXPECT_EQ(lines[10], "(11.0 2.0)");  // axisunit
+  EXPECT_EQ(lines[20], "\"21\"");  // dimapost
+  EXPECT_EQ(lines[71], "(72.0 2.0)");  // lastpoint
+  EXPECT_EQ(lines[93], "94.0");  // snapang
+  EXPECT_EQ(lines[113], "114");
+  for (int k = 1; k <= 114; ++k) {
+    EXPECT_NE(lines[k - 1].find(std::to_string(k)), std::string::npos) << k;
+  }
+}
+
+TEST_F(LoaderInLisp, EndLeavesAScriptThatIsLoadedAndGone) {
+  // TALVEX here is the program without its screen: it reads the talvex.dat the loader
+  // wrote, takes the edits and writes $$$.lsp as END does.
+  const std::string talvex = std::string(TALVEN_BINARY_DIR) + "/tests/edit_and_end";
+  const LispRun run =
+      RunLoader(NewDrawing(), talvex + " snapang=45 limmax=420,297 dimapost='\"mm\"' cmdecho=0");
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.setvars, (Setvars{{"cmdecho", "0"},
+                                  {"dimapost", "\"mm\""},
+                                  {"limmax", "(420 297)"},
+                                  {"snapang", "0.785394"}}));
+  EXPECT_EQ(run.Events("command"),
+            (std::vector<std::string>{"\"TALVEX\"", "\"shell\" \"del $$$.lsp\""}));
+  EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
+  EXPECT_EQ(WorkFolder::Read("talvex.dat"), WorkFolder::Read(SourceDir + "/autocad/talvex.dat"));
+}
+
+TEST_F(LoaderInLisp, QuitLoadsNoScriptNotEvenAnOldOne) {
+  WorkFolder::Write("$$$.lsp", "(setvar \"cmdecho\" 0)\r\n");
+  const LispRun run = RunLoader(NewDrawing(), "true");
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_TRUE(run.setvars.empty());
+  EXPECT_EQ(run.Events("command"),
+            (std::vector<std::string>{"\"shell\" \"del $$$.lsp\"", "\"TALVEX\""}));
+  EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
+}
+
+TEST_F(LoaderInLisp, NoTalvexWithoutAFreshTalvexDat) {
+  std::filesystem::create_directory("talvex.dat");
+  const LispRun run = RunLoader(NewDrawing());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_TRUE(run.Events("command").empty());
+  EXPECT_EQ(run.Events("prompt"),
+            std::vector<std::string>{"\"\\nTAL: cannot write talvex.dat in the current directory.\""});
+}
+
+}  // namespace

@@ -50,7 +50,7 @@ bool IsControl(char c) {
   return code < 32 || code == 127;
 }
 
-// AutoLISP reads .5 as a symbol, not a number: every period must follow a digit.
+// AutoLISP does not take .5 or -.5 for numbers: every period must follow a digit.
 std::string NormaliseNumber(const std::string& value) {
   std::string normal;
   normal.reserve(value.size() + 4);

@@ -1,0 +1,115 @@
+// The dialogs of the options menu. They read the keyboard through the BIOS; only the
+// index, being a pick list, takes the mouse too.
+#include "talvex/dialogs.h"
+
+#include "pc/machine.h"
+#include "talvex/catalogue.h"
+#include "talvex/program.h"
+#include "talvex/textout.h"
+#include "windows/scroll.h"
+#include "windows/wind_rez.h"
+
+int16_t IndexChoice = 0;
+
+const char* const InfoLines[7] = {
+    "TALVEN 1.2 is distributed   ",
+    "free of charge, source and  ",
+    "all, by the people who made ",
+    "it: the TALVEN team.        ",
+    "Written for AutoCAD Release ",
+    "11/386. This version is of  ",
+    "5 May 1992.                 ",
+};
+
+namespace {
+
+constexpr int16_t DialogWindow = 10;
+constexpr int16_t IndexWindow = 16;
+constexpr uint8_t WhiteOnBlue = 0x1F;
+constexpr uint8_t GreyOnBlue = 0x17;
+constexpr uint8_t BlackOnGreen = 0x20;
+constexpr uint8_t BlinkingYellowOnRed = 0xCE;
+constexpr uint16_t Tab = 9;
+constexpr uint16_t Enter = 13;
+
+void OpenDialog(int16_t window, const std::string& title, int16_t row, int16_t column,
+                int16_t width, int16_t height, int16_t colour, int16_t style) {
+  OpenWindow(window, title, row, column, width, height, colour, style);
+}
+
+void CloseDialog() { CloseWindow(DialogWindow, 1); }
+
+void WriteAt(int row, int column, uint8_t colour, const std::string& text) {
+  TextColour(colour);
+  GotoRowColumn(row, column);
+  WriteText(text);
+}
+
+void WaitForAnyKey() { pc::machine().key_read(); }
+
+}  // namespace
+
+void CONFIRMBOX(const std::string& message, int16_t& choice) {
+  OpenDialog(DialogWindow, "", 10, 27, 30, 5, WhiteOnBlue, 22);
+  WriteAt(11, 42 - static_cast<int>(message.size() / 2), WhiteOnBlue, message);
+  for (;;) {
+    WriteAt(13, 31, choice == 1 ? WhiteOnBlue : GreyOnBlue, "< Okay >");
+    WriteAt(13, 43, choice == 2 ? WhiteOnBlue : GreyOnBlue, "< Cancel >");
+    const uint16_t key = pc::machine().key_read();
+    if (key == Enter) break;
+    const bool extended = (key & 0xFF) == 0;
+    const int scan = key >> 8;
+    if ((extended && (scan == 77 || scan == 75 || scan == 72 || scan == 80)) || key == Tab) {
+      choice = choice == 1 ? 2 : 1;
+    }
+  }
+  CloseDialog();
+}
+
+void SHOWINDEX() {
+  OpenDialog(IndexWindow, " TALVEN INDEX   \x07   <Esc> = Exit   \x07   <Enter> = Select", 5, 10, 61, 15,
+             WhiteOnBlue, 122);
+  PickList(IndexSubject, SubjectCount, "", IndexChoice, 0);
+  CloseWindow(IndexWindow, 0);
+  for (int16_t row = 1; row <= LastRow; ++row) {
+    if (RowName[row] == IndexTarget[IndexChoice]) CurrentRow = row;
+  }
+}
+
+void HELPBOX() {
+  static const char* const lines[13] = {
+      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 HELP \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4",
+      "                            ",
+      "Use the  arrow  keys (\x18\x19) to",
+      "select the variable  to set.",
+      "Help for the  variable  will",
+      "automatically appear  in the",
+      "help screen.                ",
+      nullptr,
+      "Pick the variable  twice  to",
+      "access the  editing  screen.",
+      "Use END to save the  changes",
+      "and exit.  Use QUIT to aban-",
+      "don the changes and exit.   ",
+  };
+  OpenDialog(DialogWindow, "", 5, 25, 32, 17, BlackOnGreen, 22);
+  for (int i = 0; i < 13; ++i) {
+    if (lines[i] != nullptr) WriteAt(6 + i, 27, BlackOnGreen, lines[i]);
+  }
+  WriteAt(20, 27, BlinkingYellowOnRed, "PRESS  ANY  KEY  TO CONTINUE");
+  WaitForAnyKey();
+  CloseDialog();
+}
+
+void INFOBOX() {
+  OpenDialog(DialogWindow, "", 7, 25, 32, 13, BlackOnGreen, 22);
+  WriteAt(8, 27, BlackOnGreen,
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 INFO \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+  WriteAt(9, 27, BlackOnGreen, "                            ");
+  for (int i = 0; i < 7; ++i) WriteAt(10 + i, 27, BlackOnGreen, InfoLines[i]);
+  WriteAt(18, 27, BlinkingYellowOnRed, "PRESS  ANY  KEY  TO CONTINUE");
+  WaitForAnyKey();
+  CloseDialog();
+}
+
+void ResetDialogs() { IndexChoice = 0; }

@@ -1,0 +1,13 @@
+// The value editor: a variable picked a second time gets an input window, reopened until
+// its value is one AutoCAD reads as the variable's kind; a read-only variable gets a message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Edits the value of row `row` (12-125). Returns false for a read-only variable, whose
+// message was shown instead: the main loop then begins its next pass at once.
+bool EDITVALUE(int16_t row);
+
+// Whether `value` passes the checks of its type code.
+bool ValuePasses(const std::string& type_code, const std::string& value);

@@ -1,0 +1,332 @@
+// TALVEX as a whole, driven through the scripted console: the start screen cell for cell,
+// picks, the editor, the dialogs and both exits, read off the screen the user saw.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/scripted_console.h"
+#include "talvex/catalogue.h"
+#include "talvex/dialogs.h"
+#include "talvex/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t Up = 0x4800, Down = 0x5000, Right = 0x4D00, Home = 0x4700, End = 0x4F00;
+constexpr uint16_t Enter = 13, Esc = 27;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Talvex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("talvex-program-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat", dir_ / "talvex.dat");
+    fs::current_path(dir_);
+    ResetTalvex();
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    fs::remove_all(dir_);
+  }
+
+  // Runs the program until it ends or waits for input the script does not have.
+  void Run() {
+    pc::Machine machine(console);
+    try {
+      code = RunTalvex(message);
+      ended = true;
+      machine.present();
+    } catch (const pc::ScriptExhausted&) {
+      ended = false;
+    }
+    vector_after = machine.get_vector(0x1C);
+  }
+
+  // From the start, the bar on row 1: moves it to `row`.
+  void GoToRow(int row) {
+    console.key(Home);
+    for (int r = 1; r < row; ++r) console.key(Down);
+  }
+  void Pick(int row) {
+    GoToRow(row);
+    console.key(Enter);
+  }
+
+  std::string Text(int row, int column, int length) const {
+    return pc::frame_text(console.screen(), row, column, length);
+  }
+  uint8_t Attr(int row, int column) const { return pc::frame_attribute(console.screen(), row, column); }
+  bool ScriptExists() const { return fs::exists(dir_ / "$$$.lsp"); }
+
+  pc::ScriptedConsole console;
+  std::string message;
+  int code = -1;
+  bool ended = false;
+  pc::InterruptVector vector_after;
+  fs::path dir_;
+  fs::path old_dir_;
+};
+
+// The expected start screen, built from the layout: characters and attributes.
+struct Expected {
+  std::string chars[25];
+  std::string attrs[25];
+  void Put(int row, int column, const std::string& text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      chars[row - 1][column - 1 + i] = text[i];
+      attrs[row - 1][column - 1 + i] = static_cast<char>(attr);
+    }
+  }
+  Expected() {
+    for (auto& c : chars) c = std::string(80, ' ');
+    for (auto& a : attrs) a = std::string(80, '\x07');
+  }
+};
+
+std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+TEST_F(Talvex, StartScreenCellForCell) {
+  // The user waits through the wipe (a quarter second) and the clock's first tick.
+  console.wait_ms(400);
+  Run();
+  ASSERT_FALSE(ended);
+  Expected e;
+  e.Put(1, 1, Repeat('\xC4', 80), 0x3E);
+  e.Put(1, 31, " TALVEN 1.2", 0x30);
+  e.Put(25, 1, Repeat('\xC4', 80), 0x3E);
+  e.Put(25, 22, BannerText, 0x30);
+  e.Put(2, 1, "\xC9" + Repeat('\xCD', 24) + "\xD1" + Repeat('\xCD', 53) + "\xBB", 0x47);
+  e.Put(3, 1, "\xBA   Date :               \xB3   Current Variable :                                \xBA", 0x47);
+  e.Put(4, 1, "\xBA   Time :               \xB3      Current Value :                                \xBA", 0x47);
+  e.Put(5, 1, "\xC8" + Repeat('\xCD', 24) + "\xCF" + Repeat('\xCD', 53) + "\xBC", 0x47);
+  e.Put(3, 12, "05-05-1992", 0x0E);
+  // The clock's first tick comes after the wipe, 0.28 s past 10:00:00, which the clock's
+  // nine half-ticks a second already count as one second.
+  e.Put(4, 12, "10:00:01am", 0x0E);
+  // Help window: style 102 at row 6, column 1, 64 x 19, attribute 126.
+  e.Put(6, 1, "\xC9" + Repeat('\xCD', 62) + "\xBB", 126);
+  e.Put(7, 1, "\xBA" + Repeat(' ', 29) + "Help" + Repeat(' ', 29) + "\xBA", 126);
+  e.Put(8, 1, "\xCC" + Repeat('\xCD', 62) + "\xB9", 126);
+  for (int r = 9; r <= 23; ++r) e.Put(r, 1, "\xBA" + Repeat(' ', 62) + "\xBA", 126);
+  e.Put(24, 1, "\xC8" + Repeat('\xCD', 62) + "\xBC", 126);
+  // Variables window: style 102 at row 6, column 65, 16 x 19, attribute 31.
+  e.Put(6, 65, "\xC9" + Repeat('\xCD', 14) + "\xBB", 31);
+  e.Put(7, 65, "\xBA   Variables  \xBA", 31);
+  e.Put(8, 65, "\xCC" + Repeat('\xCD', 14) + "\xB9", 31);
+  for (int r = 9; r <= 23; ++r) {
+    const std::string item = RowName[r - 8];
+    const std::string text = " " + item + Repeat(' ', 13 - static_cast<int>(item.size()));
+    e.Put(r, 65, "\xBA" + text + "\xBA", 31);
+    if (r == 9) e.Put(r, 66, text, 0x71);  // the bar, on the menu's top corner
+  }
+  e.Put(24, 65, "\xC8" + Repeat('\xCD', 14) + "\xBC", 31);
+
+  const pc::Frame& f = console.screen();
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(f.character(r - 1, c - 1), static_cast<uint8_t>(e.chars[r - 1][c - 1]))
+          << "character at row " << r << ", column " << c;
+      ASSERT_EQ(f.attribute(r - 1, c - 1), static_cast<uint8_t>(e.attrs[r - 1][c - 1]))
+          << "attribute at row " << r << ", column " << c;
+    }
+  }
+  EXPECT_EQ(RowName[12], "aflags");  // the list shows rows 1-15: the menu and aflags..aperture
+  EXPECT_EQ(Text(20, 67, 6), "aflags");
+}
+
+TEST_F(Talvex, FirstPickFillsTheStatusSecondOpensTheEditor) {
+  Pick(12);
+  console.then([this] {
+    EXPECT_EQ(Text(3, 49, 16), "aflags          ");
+    EXPECT_EQ(Attr(3, 49), 0x0E);
+    EXPECT_EQ(Attr(3, 55), 0x47);  // blanks after the name are the frame's colour
+    EXPECT_EQ(Text(4, 49, static_cast<int>(RowValue[12].size())), RowValue[12]);
+    EXPECT_EQ(Attr(4, 49), 0x0E);
+    EXPECT_EQ(CurrentRow, 12);
+  });
+  console.key(Enter);
+  Run();
+  ASSERT_FALSE(ended);
+  // The input window: rows 11-15, columns 29-52, caption centred on row 12.
+  EXPECT_EQ(Text(11, 29, 1), "\xC9");
+  EXPECT_EQ(Text(12, 38, 6), "aflags");
+  EXPECT_EQ(Text(14, 31, static_cast<int>(RowValue[12].size())), RowValue[12]);
+  EXPECT_EQ(Attr(14, 31), 117);
+}
+
+TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
+  const int16_t cmdecho = 26;  // catalogue 15
+  GoToRow(cmdecho);
+  console.key(Enter).key(Enter).type("0").key(Enter);
+  Pick(8);
+  console.key(Enter);  // Okay
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(RowChanged[cmdecho], 1);
+  const std::string expected =
+      "(SETQ EL 0)\r\n"
+      "(command \"shell\" \"del $$$.lsp\")\r\n"
+      "(graphscr)\r\n"
+      "(setq oe *error*)\r\n"
+      "(DEFUN $$$ ()\r\n"
+      "(DEFUN *ERROR* (MSG)\r\n"
+      "(SETQ EL (+ EL 1))\r\n"
+      "($$$)\r\n"
+      ")\r\n"
+      "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))\r\n"
+      "(if (= el  0 )\r\n"
+      "(progn\r\n"
+      "(setvar \"cmdecho\" 0)\r\n"
+      "(setq el (1+ el))\r\n"
+      ")\r\n"
+      ")\r\n"
+      "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))\r\n"
+      "(setq *error* oe)\r\n"
+      "(setq $$$ nil)\r\n"
+      "(prin1)\r\n"
+      ")\r\n"
+      "($$$)\r\n";
+  EXPECT_EQ(ReadFile(dir_ / "$$$.lsp"), expected);
+  // The exit: clock removed, screen wiped to light grey on black.
+  EXPECT_EQ(vector_after, pc::InterruptVector{});
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Text(r, 1, 80), Repeat(' ', 80));
+  EXPECT_EQ(Attr(4, 12), 0x07);
+}
+
+TEST_F(Talvex, QuitWritesNothingAndCancelChangesNothing) {
+  GoToRow(26);
+  console.key(Enter).key(Enter).type("0").key(Enter);
+  Pick(6);
+  console.key(Right).key(Enter);  // Cancel
+  Pick(8);
+  console.key(Right).key(Enter);  // Cancel
+  console.then([this] {
+    EXPECT_EQ(RowValue[26], "0");
+    EXPECT_EQ(RowChanged[26], 1);
+    EXPECT_EQ(CurrentRow, 26);
+    EXPECT_FALSE(ScriptExists());
+  });
+  Pick(6);
+  console.key(Enter);  // Okay
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(ScriptExists());
+  EXPECT_FALSE(console.screen().cursor_visible);
+  EXPECT_EQ(console.screen().cursor_row, 0);
+  EXPECT_EQ(console.screen().cursor_column, 0);
+}
+
+TEST_F(Talvex, ReadOnlyVariableGetsItsMessage) {
+  const int16_t dimstyle = 57;  // catalogue 46
+  GoToRow(dimstyle);
+  const std::string text = "dimstyle is a read-only variable.";
+  // A box of the text's width + 4 by 3 rows, centred (rows 12-14): the text on its middle
+  // row from the box's third column.
+  const int width = static_cast<int>(text.size()) + 4;
+  const int left = (80 - width) / 2 + 1;
+  std::string value_before;
+  console.key(Enter).key(Enter).then([&] {
+    EXPECT_EQ(Text(13, left + 2, static_cast<int>(text.size())), text);
+    EXPECT_EQ(Attr(13, left + 2), 87);
+    value_before = RowValue[dimstyle];
+  });
+  console.key('x');
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(RowValue[dimstyle], value_before);
+  EXPECT_EQ(RowChanged[dimstyle], 0);
+  EXPECT_NE(Text(13, left + 2, static_cast<int>(text.size())), text);
+}
+
+TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
+  Pick(2);
+  console.key(End);
+  for (int i = 0; i < 6; ++i) console.key(Up);
+  console.key(Enter).then([this] {
+    EXPECT_EQ(IndexChoice, 47);
+    EXPECT_EQ(CurrentRow, 13);
+    EXPECT_EQ(Text(3, 49, 7), "angbase");
+  });
+  // Opened again, the index starts on the subject chosen last.
+  Pick(2);
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(Text(6, 11, 13), " TALVEN INDEX");
+  bool bar_found = false;
+  for (int r = 8; r <= 18; ++r) {
+    if (Attr(r, 12) == 0x71 && Text(r, 12, 16) == "setting directio") bar_found = true;
+  }
+  EXPECT_TRUE(bar_found);
+}
+
+TEST_F(Talvex, HelpAndInfoBoxesTakeOneKey) {
+  Pick(4);
+  console.then([this] {
+    EXPECT_EQ(Text(6, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 HELP \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+    EXPECT_EQ(Text(8, 27, 28), "Use the  arrow  keys (\x18\x19) to");
+    EXPECT_EQ(Text(20, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
+    EXPECT_EQ(Attr(20, 27), 0xCE);
+    EXPECT_EQ(Attr(8, 27), 0x20);
+  });
+  console.key(Down);  // closes the box and is used up: the bar stays on HELP
+  console.then([this] {
+    EXPECT_EQ(Text(6, 27, 1), "\xCD");  // the Help window's frame is back
+    // A menu pick leaves the current row as it was (1): Down did not move the bar.
+    EXPECT_EQ(Attr(9, 66), 0x71);
+    EXPECT_EQ(Attr(10, 66), 0x1F);
+  });
+  Pick(10);
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(Text(8, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 INFO \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+  EXPECT_EQ(Text(10, 27, 25), "TALVEN 1.2 is distributed");
+  EXPECT_EQ(Text(18, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
+  for (const char* line : InfoLines) EXPECT_EQ(std::string(line).size(), 28u);
+}
+
+TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
+  fs::remove(dir_ / "talvex.dat");
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(message.rfind("talvex.dat: ", 0), 0u) << message;
+  EXPECT_EQ(vector_after, pc::InterruptVector{});
+  EXPECT_EQ(Text(4, 12, 10), Repeat(' ', 10));
+  EXPECT_EQ(Attr(4, 12), 0x07);
+}
+
+TEST_F(Talvex, LongValueIsCutAtColumn78) {
+  // lastpoint (catalogue 72, row 83) is shown as the loader wrote it, however long.
+  std::string lines = ReadFile(dir_ / "talvex.dat");
+  std::istringstream in(lines);
+  std::ostringstream out;
+  std::string line;
+  for (int k = 1; std::getline(in, line); ++k) out << (k == 72 ? "(" + Repeat('1', 60) + " 2.0 0.0)" : line) << "\n";
+  std::ofstream(dir_ / "talvex.dat", std::ios::binary | std::ios::trunc) << out.str();
+  Pick(83);
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(Text(4, 49, 30), "(" + Repeat('1', 29));
+  EXPECT_EQ(Text(4, 79, 2), " \xBA");
+  EXPECT_EQ(Attr(4, 79), 0x47);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The value editor: what each type code lets through, the reopen-until-valid loop, the
+// read-only message and the changed flag.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/scripted_console.h"
+#include "services/keys.h"
+#include "talvex/catalogue.h"
+#include "talvex/editvalue.h"
+#include "talvex/program.h"
+#include "windows/wind_rez.h"
+
+namespace {
+
+struct Case {
+  const char* type;
+  const char* value;
+  bool passes;
+};
+
+TEST(ValuePasses, ByTypeCode) {
+  const Case cases[] = {
+      // Whole numbers up to n, leading zeros allowed.
+      {"I2", "2", true}, {"I2", "20", false}, {"I2", "02", true}, {"I1", "011", false},
+      {"I1", "01", true}, {"I4", "10", false}, {"I4", "4", true}, {"I8", "0008", true},
+      {"I1", "00000000000000000000000000000001", true}, {"I3", "3a", false},
+      {"IP", "0", true}, {"IP", "123456789012345678901234567890", true}, {"IP", "-1", false},
+      {"IP", "1.5", false},
+      // One decimal number; a minus only for R.
+      {"R", "-1.5", true}, {"R", ".5", true}, {"R", "5.", true}, {"R", "-", false},
+      {"R", ".", false}, {"R", "1.2.3", false}, {"R", "1-2", false}, {"RP", "-1", false},
+      {"RP", "0.0625", true}, {"RP", "25.4", true},
+      // Points: two or three numbers separated by single commas.
+      {"P", "1,2", true}, {"P", "1.5,2.5,0", true}, {"P", "-1,-2.5", true}, {"P", "1", false},
+      {"P", "1,2,3,4", false}, {"P", "1.1.1,2", false}, {"P", ",,", false},
+      {"P", "1.5.5,2", false}, {"P", "1,,2", false}, {"P", "1,2,", false},
+      // Free text: anything not empty.
+      {"S", "\"mm\"", true}, {"S", "x(y", true},
+      // Nothing is empty, and a character the type does not allow fails.
+      {"I1", "", false}, {"S", "", false}, {"P", "", false}, {"R", "1 ", false},
+      {"I2", "(1)", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValuePasses(c.type, c.value), c.passes) << c.type << " " << c.value;
+  }
+}
+
+class EditValue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetTalvex();
+    FillCatalogueTables();
+    InitWindows(1, 0, 8, 1, 1, 0, 1);
+  }
+  // Edits `row` starting from `value` with the scripted keys; returns true when the editor
+  // finished (false: it was still waiting for input).
+  bool Edit(int16_t row, const std::string& value) {
+    RowValue[row] = value;
+    pc::Machine machine(console);
+    try {
+      editor_result = EDITVALUE(row);
+      return true;
+    } catch (const pc::ScriptExhausted&) {
+      return false;
+    }
+  }
+  pc::ScriptedConsole console;
+  bool editor_result = false;
+};
+
+constexpr int16_t Cmdecho = 26;    // "I1"
+constexpr int16_t Limmin = 86;     // "P"
+constexpr int16_t Dimstyle = 57;   // "RO"
+constexpr int16_t Dimapost = 32;   // "S"
+constexpr uint16_t Enter = 13, Esc = 27;
+
+TEST_F(EditValue, ReopensUntilTheValuePasses) {
+  int windows = 0;
+  console.type("11").key(Enter).then([&] {
+    ++windows;
+    // Reopened with the refused text as its starting value.
+    EXPECT_EQ(pc::frame_text(console.screen(), 14, 31, 2), "11");
+  });
+  console.type("0").key(Enter);
+  ASSERT_TRUE(Edit(Cmdecho, "1"));
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(RowValue[Cmdecho], "0");
+  EXPECT_EQ(RowChanged[Cmdecho], 1);
+}
+
+TEST_F(EditValue, TheSameValueLeavesTheFlagAlone) {
+  console.type("1").key(Enter);
+  ASSERT_TRUE(Edit(Cmdecho, "1"));
+  EXPECT_EQ(RowChanged[Cmdecho], 0);
+  console.key(Esc);
+  ASSERT_TRUE(Edit(Cmdecho, "1"));
+  EXPECT_EQ(RowChanged[Cmdecho], 0);
+}
+
+TEST_F(EditValue, EscOnAFailingValueOpensTheWindowAgain) {
+  // An empty line from the file fails, and so does Esc that keeps it.
+  console.key(Esc).then([] {}).type("0,0").key(Enter);
+  ASSERT_TRUE(Edit(Limmin, ""));
+  EXPECT_EQ(RowValue[Limmin], "0,0");
+  EXPECT_EQ(RowChanged[Limmin], 1);
+}
+
+TEST_F(EditValue, TrimmedOrCutValueCountsAsChanged) {
+  console.key(Esc);
+  ASSERT_TRUE(Edit(Dimapost, "  \"mm\"  "));
+  EXPECT_EQ(RowValue[Dimapost], "\"mm\"");
+  EXPECT_EQ(RowChanged[Dimapost], 1);
+}
+
+TEST_F(EditValue, ReadOnlyShowsItsMessageAndChangesNothing) {
+  console.then([&] {
+    EXPECT_EQ(pc::frame_text(console.screen(), 13, 24, 33), "dimstyle is a read-only variable.");
+  });
+  console.key('x');
+  ASSERT_TRUE(Edit(Dimstyle, "*UNNAMED"));
+  EXPECT_FALSE(editor_result);
+  EXPECT_EQ(RowValue[Dimstyle], "*UNNAMED");
+  EXPECT_EQ(RowChanged[Dimstyle], 0);
+}
+
+}  // namespace

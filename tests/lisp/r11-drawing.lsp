@@ -16,7 +16,7 @@
 ("chamfera" 0.0)
 ("chamferb" 0.0)
 ("cmdecho" 1)
-("coords" 1)
+("coords" 0)
 ("cvport" 2)
 ("dimalt" 0)
 ("dimaltd" 2)

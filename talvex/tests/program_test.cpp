@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint16_t Up = 0x4800, Down = 0x5000, Right = 0x4D00, Home = 0x4700, End = 0x4F00;
-constexpr uint16_t Enter = 13, Esc = 27;
+constexpr uint16_t Enter = 13;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,374 @@
+// The terminal input decoder: a byte-at-a-time state machine over UTF-8, ECMA-48 control
+// sequences (CSI, SS3) and the xterm mouse encodings, with the BIOS key codes of the keys
+// they stand for.
+#include "pc/key_decoder.h"
+
+#include <algorithm>
+
+#include "pc/cp437.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t Esc = 0x1B;
+
+// A key that arrives as an escape sequence, with the scan codes the BIOS gives it alone and
+// with Shift, Ctrl or Alt held. A modified code of 0 means the BIOS has none: the key's
+// own code is given, which is what the user wants from the programs.
+struct ExtendedKey {
+  uint8_t plain;
+  uint8_t shift;
+  uint8_t ctrl;
+  uint8_t alt;
+};
+
+enum Named : uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1, F2, F3, F4, F5,
+                       F6, F7, F8, F9, F10, F11, F12, NamedCount };
+
+constexpr std::array<ExtendedKey, NamedCount> Extended = {{
+    {0x48, 0, 0, 0},          // Up
+    {0x50, 0, 0, 0},          // Down
+    {0x4B, 0, 0x73, 0},       // Left
+    {0x4D, 0, 0x74, 0},       // Right
+    {0x47, 0, 0x77, 0},       // Home
+    {0x4F, 0, 0x75, 0},       // End
+    {0x49, 0, 0x84, 0},       // PgUp
+    {0x51, 0, 0x76, 0},       // PgDn
+    {0x52, 0, 0, 0},          // Ins
+    {0x53, 0, 0, 0},          // Del
+    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71},  // F1-F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+}};
+
+constexpr uint16_t ShiftTab = 0x0F00;
+constexpr uint16_t CtrlAt = 0x0300;  // Ctrl-2: the BIOS's code for the NUL character
+constexpr uint16_t Enter = 13;
+constexpr uint16_t Backspace = 8;
+constexpr uint16_t EscKey = 27;
+
+// The xterm modifier parameter is 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
+uint16_t extended_code(Named key, int modifier) {
+  const ExtendedKey& k = Extended[key];
+  const int bits = modifier > 1 ? modifier - 1 : 0;
+  uint8_t scan = 0;
+  if ((bits & 0x0A) != 0) {
+    scan = k.alt;
+  } else if ((bits & 0x04) != 0) {
+    scan = k.ctrl;
+  } else if ((bits & 0x01) != 0) {
+    scan = k.shift;
+  }
+  if (scan == 0) scan = k.plain;
+  return static_cast<uint16_t>(scan << 8);
+}
+
+void key(std::vector<InputEvent>& out, uint16_t code) { out.push_back(InputEvent::key_event(code)); }
+
+// Cursor and function keys by the final byte they share in CSI and SS3 form.
+bool final_key(uint8_t final_byte, Named& named) {
+  switch (final_byte) {
+    case 'A': named = Up; return true;
+    case 'B': named = Down; return true;
+    case 'C': named = Right; return true;
+    case 'D': named = Left; return true;
+    case 'H': named = Home; return true;
+    case 'F': named = End; return true;
+    case 'P': named = F1; return true;
+    case 'Q': named = F2; return true;
+    case 'R': named = F3; return true;
+    case 'S': named = F4; return true;
+    default: return false;
+  }
+}
+
+// The number of a "CSI n ~" key (VT220 and xterm numbering; 1/4 and 7/8 are the Home and
+// End of the VT220 and of rxvt).
+bool tilde_key(int number, Named& named) {
+  switch (number) {
+    case 1: case 7: named = Home; return true;
+    case 2: named = Ins; return true;
+    case 3: named = Del; return true;
+    case 4: case 8: named = End; return true;
+    case 5: named = PgUp; return true;
+    case 6: named = PgDn; return true;
+    case 11: case 12: case 13: case 14: case 15:
+      named = static_cast<Named>(F1 + (number - 11)); return true;
+    case 17: case 18: case 19: case 20: case 21:
+      named = static_cast<Named>(F6 + (number - 17)); return true;
+    case 23: named = F11; return true;
+    case 24: named = F12; return true;
+    default: return false;
+  }
+}
+
+// The application keypad, as SS3 sends it: Enter, the operators and the digits.
+bool keypad_character(uint8_t final_byte, uint8_t& character) {
+  if (final_byte == 'M') {
+    character = '\r';
+    return true;
+  }
+  if (final_byte >= 'j' && final_byte <= 'y') {
+    character = static_cast<uint8_t>("*+,-./0123456789"[final_byte - 'j']);
+    return true;
+  }
+  if (final_byte == 'X') {
+    character = '=';
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void KeyDecoder::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& out) {
+  for (size_t i = 0; i < count; ++i) byte(bytes[i], out);
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
+  for (char c : bytes) byte(static_cast<uint8_t>(c), out);
+}
+
+void KeyDecoder::expire(std::vector<InputEvent>& out) {
+  if (state_ == State::Escape) {
+    key(out, EscKey);
+  } else if ((state_ == State::Csi || state_ == State::Ss3) && length_ == 0 && !overflow_) {
+    key(out, EscKey);
+    key(out, state_ == State::Csi ? '[' : 'O');
+  }
+  state_ = State::Ground;
+}
+
+void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
+  switch (state_) {
+    case State::Ground:
+      ground(b, out);
+      return;
+
+    case State::Escape:
+      if (b == '[' || b == 'O') {
+        state_ = b == '[' ? State::Csi : State::Ss3;
+        length_ = 0;
+        overflow_ = false;
+        return;
+      }
+      // Esc and a key at once: a terminal's Alt, or Esc typed just before. The PC knew no
+      // Meta, so both keys count.
+      key(out, EscKey);
+      state_ = State::Ground;
+      ground(b, out);
+      return;
+
+    case State::Csi:
+    case State::Ss3:
+      if (b >= 0x20 && b <= 0x3F) {
+        if (length_ < MaxSequence) {
+          sequence_[length_++] = b;
+        } else {
+          overflow_ = true;
+        }
+        return;
+      }
+      if (b >= 0x40 && b <= 0x7E) {
+        const State was = state_;
+        state_ = State::Ground;
+        if (overflow_) return;
+        if (was == State::Csi) {
+          finish_csi(b, out);
+        } else {
+          finish_ss3(b, out);
+        }
+        return;
+      }
+      // A control character or a non-ASCII byte cannot be part of a sequence: the sequence
+      // was cut short, and the byte starts over (an Esc there begins the next one).
+      state_ = State::Ground;
+      ground(b, out);
+      return;
+
+    case State::LinuxFunction:
+      state_ = State::Ground;
+      if (b >= 'A' && b <= 'E') {
+        key(out, extended_code(static_cast<Named>(F1 + (b - 'A')), 1));
+      } else {
+        ground(b, out);
+      }
+      return;
+
+    case State::X10Mouse:
+      // Three raw bytes, each the value + 32, whatever they are.
+      sequence_[length_++] = b;
+      if (length_ == 3) {
+        state_ = State::Ground;
+        const int code = sequence_[0] - 32;
+        mouse(code, sequence_[1] - 33, sequence_[2] - 33, false, out);
+      }
+      return;
+
+    case State::Utf8:
+      if ((b & 0xC0) != 0x80) {
+        state_ = State::Ground;
+        ground(b, out);
+        return;
+      }
+      code_point_ = (code_point_ << 6) | (b & 0x3Fu);
+      if (--continuation_ > 0) return;
+      state_ = State::Ground;
+      if (code_point_ < minimum_ || code_point_ > 0x10FFFF ||
+          (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
+        return;
+      }
+      if (const auto cp437 = unicode_to_cp437(code_point_)) key(out, *cp437);
+      return;
+  }
+}
+
+void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
+  if (b == Esc) {
+    state_ = State::Escape;
+    return;
+  }
+  if (b < 0x80) {
+    switch (b) {
+      case 0x00: key(out, CtrlAt); return;
+      case '\r': case '\n': key(out, Enter); return;
+      case 0x08: case 0x7F: key(out, Backspace); return;
+      default: key(out, b); return;
+    }
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    continuation_ = 1;
+    code_point_ = b & 0x1Fu;
+    minimum_ = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    continuation_ = 2;
+    code_point_ = b & 0x0Fu;
+    minimum_ = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    continuation_ = 3;
+    code_point_ = b & 0x07u;
+    minimum_ = 0x10000;
+  } else {
+    return;  // a stray continuation byte or one that UTF-8 never uses
+  }
+  state_ = State::Utf8;
+}
+
+// Splits "[marker]n;n;..." into parameters_ (missing ones 0) and returns their count; a
+// sub-parameter after ':' is ignored. Values saturate, so no count of digits overflows.
+int KeyDecoder::parse_parameters(char& marker) {
+  parameters_.fill(0);
+  marker = 0;
+  size_t i = 0;
+  if (length_ > 0 && sequence_[0] >= 0x3C && sequence_[0] <= 0x3F) marker = static_cast<char>(sequence_[i++]);
+  int count = 0;
+  bool sub = false;
+  bool any = false;
+  for (; i < length_; ++i) {
+    const uint8_t b = sequence_[i];
+    if (b >= '0' && b <= '9') {
+      any = true;
+      if (!sub && count < static_cast<int>(MaxParameters)) {
+        int& p = parameters_[static_cast<size_t>(count)];
+        p = std::min(p * 10 + (b - '0'), 99999);
+      }
+    } else if (b == ';') {
+      any = true;
+      sub = false;
+      ++count;
+    } else if (b == ':') {
+      sub = true;
+    } else {
+      return -1;  // an intermediate or a second marker: a sequence of no key here
+    }
+  }
+  return any ? std::min(count + 1, static_cast<int>(MaxParameters) + 1) : 0;
+}
+
+void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
+  if (length_ == 0 && final_byte == '[') {
+    state_ = State::LinuxFunction;
+    return;
+  }
+  if (length_ == 0 && final_byte == 'M') {
+    state_ = State::X10Mouse;
+    return;
+  }
+  char marker = 0;
+  const int count = parse_parameters(marker);
+  if (count < 0) return;
+  const int p0 = parameters_[0];
+  const int p1 = parameters_[1];
+
+  if (marker == '<' && (final_byte == 'M' || final_byte == 'm') && count == 3) {
+    mouse(p0, p1 - 1, parameters_[2] - 1, final_byte == 'm', out);
+    return;
+  }
+  if (marker != 0) return;
+  // The urxvt encoding: the X10 values in decimal.
+  if (final_byte == 'M' && count == 3) {
+    const int code = p0 - 32;
+    mouse(code, p1 - 1, parameters_[2] - 1, false, out);
+    return;
+  }
+
+  Named named{};
+  if (final_byte == '~') {
+    if (tilde_key(p0, named)) key(out, extended_code(named, p1));
+    return;
+  }
+  if (final_byte == 'Z') {
+    key(out, ShiftTab);
+    return;
+  }
+  if (final_key(final_byte, named)) key(out, extended_code(named, count >= 2 ? p1 : 1));
+}
+
+void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
+  char marker = 0;
+  const int count = parse_parameters(marker);
+  if (count < 0 || marker != 0) return;
+  // Old xterms put the modifier straight after SS3 ("SS3 5 A"), newer ones after "1;".
+  const int modifier = count == 0 ? 1 : parameters_[static_cast<size_t>(std::min(count, 2) - 1)];
+  Named named{};
+  if (final_key(final_byte, named)) {
+    key(out, extended_code(named, modifier));
+    return;
+  }
+  uint8_t character = 0;
+  if (keypad_character(final_byte, character)) key(out, character == '\r' ? Enter : character);
+}
+
+// `code` is the xterm button code: bits 0-1 the button (3: all released, in the forms
+// without SGR's release flag), bit 5 motion, bit 6 the wheel, bit 7 the extra buttons;
+// shift, alt and ctrl (bits 2-4) do not matter here.
+void KeyDecoder::mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out) {
+  if (code < 0) return;
+  column = std::max(column, 0);
+  row = std::max(row, 0);
+  const int button = code & 0x03;
+  int wheel = 0;
+  if ((code & 0xC0) == 0x40) {
+    if (button > 1) return;  // sideways: the PC's mouse had no such wheel
+    wheel = button == 0 ? -1 : 1;
+  } else if ((code & 0xC0) == 0) {
+    const uint8_t bit = button == 0 ? 0x01 : button == 2 ? 0x02 : 0x00;
+    if ((code & 0x20) != 0) {
+      // Motion says which button is held, or none: it puts a missed release right.
+      buttons_ = button == 3 ? 0 : static_cast<uint8_t>(buttons_ | bit);
+    } else if (button == 3) {
+      buttons_ = 0;
+    } else if (release) {
+      buttons_ = static_cast<uint8_t>(buttons_ & ~bit);
+    } else {
+      buttons_ = static_cast<uint8_t>(buttons_ | bit);
+    }
+  }
+  out.push_back(InputEvent::mouse_event(column, row, buttons_, wheel));
+}
+
+}  // namespace pc

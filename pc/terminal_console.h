@@ -1,0 +1,87 @@
+// The console of a real terminal: shows the PC's screen through ncursesw, reads the tty's
+// bytes itself and decodes them (key_decoder.h), and owns the terminal's state from the
+// moment it takes it until it gives it back as it found it.
+//
+// Input mode: cbreak-style with ISIG kept, so Ctrl-C reaches the program as SIGINT from the
+// tty driver and Ctrl-Z as SIGTSTP. Ctrl-\ is made an ordinary key (1Ch, as on the PC), and
+// the flow-control and literal-next characters too.
+//
+// Signals: SIGINT, SIGTERM and SIGHUP are only noted by their handler; the next present()
+// or poll() throws ConsoleClosed once, and from then on every call returns at once without
+// drawing, reading or throwing, so the program's exit path runs to its end. A second
+// SIGINT or SIGTERM after that gives the terminal back on the spot and ends the process:
+// an exit path that hangs can still be interrupted. SIGTSTP gives the terminal back and
+// stops; SIGCONT takes it again and redraws everything. SIGWINCH resizes. A crash (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT) or SIGQUIT puts the terminal's modes back before the
+// process dies as it would have.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/console.h"
+#include "pc/key_decoder.h"
+
+namespace pc {
+
+// Why no terminal can be used, in words for the user.
+struct TerminalUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class TerminalConsole : public Console {
+ public:
+  // Takes the terminal of standard input and output: alternate screen, input mode, mouse
+  // reports. Throws TerminalUnavailable when they are not a terminal or TERM is unusable.
+  // One at a time.
+  TerminalConsole();
+  // Gives the terminal back.
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void present(const Frame& frame) override;
+  void poll(int64_t deadline_us, bool want_input, std::vector<InputEvent>& out) override;
+  int64_t now_us() override;
+  LocalTime local_time() override;
+  void bell() override;
+  // True when the terminal has fewer than 8 colours or NO_COLOR is set.
+  bool monochrome() const override { return monochrome_; }
+  // True when the terminal reports the mouse the xterm way.
+  bool has_mouse() const override { return has_mouse_; }
+
+  // Gives the terminal back now: modes, cursor, mouse reporting, main screen, colours.
+  // Called by the destructor; later calls do nothing.
+  void release();
+
+ private:
+  void service_signals();
+  void suspend();
+  void retake();
+  void resize();
+  void draw();
+  void draw_notice();
+  void render_cell(int row, int column, uint8_t character, uint8_t attribute);
+  int set_cursor(const Frame& frame);
+  void send(const std::string& sequence);
+  void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
+
+  struct Terminal;  // the ncurses screen and the saved tty state
+  Terminal* t_ = nullptr;
+  KeyDecoder decoder_;
+  bool monochrome_ = false;
+  bool has_mouse_ = false;
+  bool closed_ = false;  // ConsoleClosed was thrown
+  bool hung_up_ = false;
+  bool released_ = false;
+
+  Frame frame_{};          // the last frame presented
+  bool have_frame_ = false;
+  Frame drawn_{};          // what the terminal shows now
+  bool drawn_valid_ = false;
+  bool notice_shown_ = false;
+  int64_t last_byte_us_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,173 @@
+// What a program costs while it waits for a key: TALVEX's wait in GETKEY, with the
+// resident clock on the timer tick, on the real terminal console in a tmux pane. The
+// waiting process measures its own CPU time (getrusage) over the wait and hands it back
+// in a file; the target is under 0.2 % of one core (20 ms in 10 s).
+//
+//   key_wait_bench [benchmark options]    TALVEN_WAIT_SECONDS changes the 10 s wait
+//   key_wait_bench --child RESULT_FILE    the waiting process (started in the pane)
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "pc/machine.h"
+#include "pc/terminal_main.h"
+#include "services/clock.h"
+#include "services/keys.h"
+
+namespace {
+
+struct TickCounter {
+  pc::InterruptVector previous;
+  long ticks = 0;
+};
+
+void count_tick(void* context) {
+  auto* counter = static_cast<TickCounter*>(context);
+  ++counter->ticks;
+  counter->previous();
+}
+
+int64_t cpu_us() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (static_cast<int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
+         usage.ru_stime.tv_usec;
+}
+
+int child(const std::string& result_path) {
+  long passes = 0;
+  int64_t cpu = 0;
+  int64_t wall = 0;
+  TickCounter counter;
+  const int code = pc::run_on_terminal("key_wait_bench", [&](pc::Machine& m) {
+    const std::string text = "WAITING IN GETKEY";
+    for (size_t i = 0; i < text.size(); ++i) {
+      m.video()[i * 2] = static_cast<uint8_t>(text[i]);
+    }
+    // As TALVEX has it: the mouse on, the clock in the status section.
+    MOUSEMODE(1);
+    MOUSEKEYS(13, 27);
+    CLOCKSET(0, 1, 18, 4, 12, 0x0E, 1);
+    CLOCKSWITCH(1);
+    counter.previous = m.get_vector(0x1C);
+    m.set_vector(0x1C, pc::InterruptVector{count_tick, &counter});
+    m.present();
+
+    const int64_t cpu_start = cpu_us();
+    const int64_t wall_start = m.now_us();
+    GETKEY();
+    cpu = cpu_us() - cpu_start;
+    wall = m.now_us() - wall_start;
+    passes = KeyPollPasses();
+
+    m.set_vector(0x1C, counter.previous);
+    CLOCKSWITCH(0);
+    return 0;
+  });
+  std::ofstream out(result_path);
+  out << cpu << " " << wall << " " << counter.ticks << " " << passes << "\n";
+  return code;
+}
+
+std::string self_path() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string shell(const std::string& command) {
+  std::string output;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+    pclose(p);
+  }
+  return output;
+}
+
+template <typename Condition>
+bool eventually(Condition condition, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+void BM_KeyWaitCpu(benchmark::State& state) {
+  if (shell("tmux -V 2>/dev/null").empty()) {
+    state.SkipWithError("tmux is not installed");
+    return;
+  }
+  const char* env_seconds = std::getenv("TALVEN_WAIT_SECONDS");
+  const double seconds = env_seconds != nullptr ? std::atof(env_seconds) : 10.0;
+  const std::string socket = "talven-" + std::to_string(getpid());
+  const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L " + socket + " -f /dev/null ";
+  char dir_template[] = "/tmp/talven-bench-XXXXXX";
+  const std::string result = std::string(mkdtemp(dir_template)) + "/result";
+
+  for (auto _ : state) {
+    std::remove(result.c_str());
+    shell(tmux + "new-session -d -s wait -x 80 -y 25 " +
+          quote("env TERM=tmux-256color LANG=C.UTF-8 " + quote(self_path()) + " --child " + quote(result) +
+                "; exec sleep 600"));
+    if (!eventually([&] { return shell(tmux + "capture-pane -p -t wait").find("WAITING") != std::string::npos; },
+                    10.0)) {
+      shell(tmux + "kill-server");
+      state.SkipWithError("the waiting process did not start");
+      return;
+    }
+    // The measured wait: the user does nothing.
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    shell(tmux + "send-keys -t wait x");
+    const bool done = eventually(
+        [&] {
+          std::ifstream in(result);
+          return in.peek() != std::ifstream::traits_type::eof();
+        },
+        10.0);
+    shell(tmux + "kill-server");
+    if (!done) {
+      state.SkipWithError("the waiting process did not report");
+      return;
+    }
+    std::ifstream in(result);
+    double cpu = 0, wall = 0, ticks = 0, passes = 0;
+    in >> cpu >> wall >> ticks >> passes;
+    state.SetIterationTime(wall / 1e6);
+    state.counters["cpu_ms"] = cpu / 1e3;
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+    state.counters["ticks"] = ticks;
+    state.counters["getkey_passes"] = passes;
+  }
+  shell("rm -rf " + quote(result.substr(0, result.rfind('/'))));
+}
+
+BENCHMARK(BM_KeyWaitCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return child(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

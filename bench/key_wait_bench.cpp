@@ -120,6 +120,13 @@ void BM_KeyWaitCpu(benchmark::State& state) {
   const double seconds = env_seconds != nullptr ? std::atof(env_seconds) : 10.0;
   const std::string socket = "talven-" + std::to_string(getpid());
   const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L " + socket + " -f /dev/null ";
+  // The server leaves its socket behind when killed.
+  const auto stop_server = [&] {
+    std::string path = shell(tmux + "display -p '#{socket_path}'");
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    shell(tmux + "kill-server");
+    if (!path.empty()) unlink(path.c_str());
+  };
   char dir_template[] = "/tmp/talven-bench-XXXXXX";
   const std::string result = std::string(mkdtemp(dir_template)) + "/result";
 
@@ -130,7 +137,7 @@ void BM_KeyWaitCpu(benchmark::State& state) {
                 "; exec sleep 600"));
     if (!eventually([&] { return shell(tmux + "capture-pane -p -t wait").find("WAITING") != std::string::npos; },
                     10.0)) {
-      shell(tmux + "kill-server");
+      stop_server();
       state.SkipWithError("the waiting process did not start");
       return;
     }
@@ -143,7 +150,7 @@ void BM_KeyWaitCpu(benchmark::State& state) {
           return in.peek() != std::ifstream::traits_type::eof();
         },
         10.0);
-    shell(tmux + "kill-server");
+    stop_server();
     if (!done) {
       state.SkipWithError("the waiting process did not report");
       return;

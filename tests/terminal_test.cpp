@@ -69,7 +69,11 @@ class Pane {
     dir_ = mkdtemp(dir_template);
   }
   ~Pane() {
+    // The server leaves its socket behind when killed.
+    std::string socket_path = tmux("display -p '#{socket_path}'");
+    while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
     tmux("kill-server");
+    if (!socket_path.empty()) unlink(socket_path.c_str());
     run("rm -rf " + quote(dir_));
   }
 

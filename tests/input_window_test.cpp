@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-// The tmux helpers are shared with the terminal console's tests through tests/tmux.h.
-#if __has_include("tmux.h")
 #include "tmux.h"
 
 namespace {
@@ -144,11 +142,3 @@ TEST(InputWindowInTerminal, EscGivesBackTheStartingValue) {
 }
 
 }  // namespace
-
-#else
-
-TEST(InputWindowInTerminal, WaitsForTheSharedTmuxHelpers) {
-  GTEST_SKIP() << "tests/tmux.h, the tmux helpers of the terminal tests, is not there yet";
-}
-
-#endif

@@ -15,187 +15,33 @@
 #include <thread>
 #include <vector>
 
+#include "tmux.h"
+
 namespace {
 
 const std::string Probe = TALVEN_BINARY_DIR "/tests/console_probe";
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+using namespace tmux;
+
+// The probe between two snapshots of the tty's modes; the pane stays afterwards. True
+// once the probe shows its screen.
+bool start_probe(Pane& pane, const std::string& environment) {
+  const std::string& dir = pane.dir();
+  pane.start("stty -g > " + dir + "/before; trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe +
+             "; echo \"EXIT $?\"; stty -g > " + dir + "/after; exec sleep 600");
+  return pane.shows("READY");
 }
 
-std::string run(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-  const int s = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return output;
+int probe_pid(Pane& pane) {
+  const std::string s = pane.screen();
+  const size_t at = s.find("PID ");
+  return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + 4);
 }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool tmux_available() {
-  int status = -1;
-  run("tmux -V >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
-bool eventually(const std::function<bool()>& condition, double seconds = 8.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
-// A tmux server of our own with one 80 x 25 pane, and a folder for the run's files.
-class Pane {
- public:
-  Pane() {
-    static int count = 0;
-    socket_ = "talven-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    char dir_template[] = "/tmp/talven-terminal-XXXXXX";
-    dir_ = mkdtemp(dir_template);
-  }
-  ~Pane() {
-    // The server leaves its socket behind when killed.
-    std::string socket_path = tmux("display -p '#{socket_path}'");
-    while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
-    tmux("kill-server");
-    if (!socket_path.empty()) unlink(socket_path.c_str());
-    run("rm -rf " + quote(dir_));
-  }
-
-  void start(const std::string& command) {
-    tmux("new-session -d -s probe -x 80 -y 25 " + quote("sh -c " + quote(command)));
-  }
-  // The probe between two snapshots of the tty's modes; the pane stays afterwards. True
-  // once the probe shows its screen.
-  bool start_probe(const std::string& environment) {
-    start("stty -g > " + dir_ + "/before; trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe +
-          "; echo \"EXIT $?\"; stty -g > " + dir_ + "/after; exec sleep 600");
-    return shows("READY");
-  }
-
-  std::string tmux(const std::string& args) {
-    return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  std::string screen() { return tmux("capture-pane -p -t probe"); }
-  std::string screen_with_attributes() { return tmux("capture-pane -p -e -t probe"); }
-  std::string line(int row) {
-    std::istringstream s(screen());
-    std::string text;
-    for (int i = 0; i <= row && std::getline(s, text); ++i) {
-    }
-    return text;
-  }
-  std::string flag(const std::string& name) {
-    std::string v = tmux("display -p -t probe " + quote("#{" + name + "}"));
-    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-    return v;
-  }
-  bool shows(const std::string& text, double seconds = 8.0) {
-    return eventually([&] { return screen().find(text) != std::string::npos; }, seconds);
-  }
-  void keys(const std::string& names) { tmux("send-keys -t probe " + names); }
-  void literal(const std::string& text) { tmux("send-keys -t probe -l " + quote(text)); }
-  int probe_pid() {
-    const std::string s = screen();
-    const size_t at = s.find("PID ");
-    return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + 4);
-  }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string socket_;
-  std::string dir_;
-};
-
-// A cell of `capture-pane -e` with the SGR state it was drawn in: colours as terminal
-// colour numbers, -1 for the terminal's default.
-struct Cell {
-  std::string glyph;
-  int fg = -1;
-  int bg = -1;
-  bool bold = false;
-  bool underline = false;
-  bool blink = false;
-  bool reverse = false;
-};
-
-std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
-  std::vector<std::vector<Cell>> rows(1);
-  Cell state;
-  for (size_t i = 0; i < capture.size();) {
-    const unsigned char c = static_cast<unsigned char>(capture[i]);
-    if (c == '\n') {
-      rows.emplace_back();
-      ++i;
-    } else if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-      size_t end = i + 2;
-      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
-      if (end < capture.size() && capture[end] == 'm') {
-        std::vector<int> p;
-        std::stringstream params(capture.substr(i + 2, end - i - 2));
-        std::string item;
-        while (std::getline(params, item, ';')) p.push_back(item.empty() ? 0 : std::stoi(item));
-        if (p.empty()) p.push_back(0);
-        for (size_t k = 0; k < p.size(); ++k) {
-          const int v = p[k];
-          if (v == 0) state = Cell{};
-          else if (v == 1) state.bold = true;
-          else if (v == 4) state.underline = true;
-          else if (v == 5) state.blink = true;
-          else if (v == 7) state.reverse = true;
-          else if (v == 22) state.bold = false;
-          else if (v == 24) state.underline = false;
-          else if (v == 25) state.blink = false;
-          else if (v == 27) state.reverse = false;
-          else if (v >= 30 && v <= 37) state.fg = v - 30;
-          else if (v >= 90 && v <= 97) state.fg = v - 90 + 8;
-          else if (v == 39) state.fg = -1;
-          else if (v >= 40 && v <= 47) state.bg = v - 40;
-          else if (v >= 100 && v <= 107) state.bg = v - 100 + 8;
-          else if (v == 49) state.bg = -1;
-          else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-            (v == 38 ? state.fg : state.bg) = p[k + 2];
-            k += 2;
-          }
-        }
-      }
-      i = end + 1;
-    } else {
-      size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      Cell cell = state;
-      cell.glyph = capture.substr(i, length);
-      rows.back().push_back(cell);
-      i += length;
-    }
-  }
-  return rows;
-}
-
-#define REQUIRE_TMUX() \
-  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed"
-
-// The PC's colour numbers (blue 1, red 4) as the terminal's (red 1, blue 4).
-constexpr int TerminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 TEST(TerminalConsole, ShowsBoxCharactersSixteenColoursOnEightBackgroundsAndBlink) {
   REQUIRE_TMUX();
   Pane pane;
-  ASSERT_TRUE(pane.start_probe("TERM=tmux-256color")) << pane.screen();
+  ASSERT_TRUE(start_probe(pane, "TERM=tmux-256color")) << pane.screen();
   EXPECT_EQ(pane.line(0), "BOX ┌─┬─┐│├┼┤└┴┘╔═╦╗║╠╬╣╚╩╝░▒▓█↑↓•☺♥⌂");
   EXPECT_NE(pane.screen().find("COLOUR  MOUSE"), std::string::npos);
 
@@ -221,7 +67,7 @@ TEST(TerminalConsole, ShowsBoxCharactersSixteenColoursOnEightBackgroundsAndBlink
 TEST(TerminalConsole, EightColourTerminalShowsBrightForegroundsAsBold) {
   REQUIRE_TMUX();
   Pane pane;
-  ASSERT_TRUE(pane.start_probe("TERM=screen")) << pane.screen();
+  ASSERT_TRUE(start_probe(pane, "TERM=screen")) << pane.screen();
   const auto cells = cells_of(pane.screen_with_attributes());
   ASSERT_GE(cells.size(), 4u);
   ASSERT_GE(cells[3].size(), 20u);
@@ -237,7 +83,7 @@ TEST(TerminalConsole, EightColourTerminalShowsBrightForegroundsAsBold) {
 TEST(TerminalConsole, NoColourGivesTheMonochromeAdaptersAttributes) {
   REQUIRE_TMUX();
   Pane pane;
-  ASSERT_TRUE(pane.start_probe("TERM=tmux-256color NO_COLOR=1")) << pane.screen();
+  ASSERT_TRUE(start_probe(pane, "TERM=tmux-256color NO_COLOR=1")) << pane.screen();
   EXPECT_NE(pane.screen().find("MONO"), std::string::npos);
   // 07h normal, 0Fh bright, 70h reverse, 01h underline, 87h blink, 00h not shown (the
   // pane's capture drops the blank at the line's end).
@@ -260,7 +106,7 @@ TEST(TerminalConsole, NoColourGivesTheMonochromeAdaptersAttributes) {
 TEST(TerminalConsole, KeysArriveAsThePcsKeyCodes) {
   REQUIRE_TMUX();
   Pane pane;
-  ASSERT_TRUE(pane.start_probe("TERM=tmux-256color")) << pane.screen();
+  ASSERT_TRUE(start_probe(pane, "TERM=tmux-256color")) << pane.screen();
   const struct {
     const char* key;  // tmux key name, or text with -l when `literal`
     bool literal;
@@ -289,7 +135,7 @@ TEST(TerminalConsole, KeysArriveAsThePcsKeyCodes) {
 TEST(TerminalConsole, MouseReportsArriveAsCellsAndButtons) {
   REQUIRE_TMUX();
   Pane pane;
-  ASSERT_TRUE(pane.start_probe("TERM=tmux-256color")) << pane.screen();
+  ASSERT_TRUE(start_probe(pane, "TERM=tmux-256color")) << pane.screen();
   EXPECT_EQ(pane.flag("mouse_any_flag"), "1");
   EXPECT_EQ(pane.flag("mouse_sgr_flag"), "1");
   const struct {
@@ -327,7 +173,7 @@ TEST(TerminalConsole, EveryEndGivesTheTerminalBack) {
   };
   for (const auto& c : cases) {
     Pane pane;
-    ASSERT_TRUE(pane.start_probe("TERM=tmux-256color")) << c.how << ":\n" << pane.screen();
+    ASSERT_TRUE(start_probe(pane, "TERM=tmux-256color")) << c.how << ":\n" << pane.screen();
     const std::string& dir = pane.dir();
     const std::string output = dir + "/output";
     pane.tmux("pipe-pane -t probe " + quote("cat >> " + output));
@@ -343,7 +189,7 @@ TEST(TerminalConsole, EveryEndGivesTheTerminalBack) {
     EXPECT_TRUE(eventually([&] { return pane.flag("cursor_flag") == "0"; })) << c.how;
 
     if (c.signal_number != 0) {
-      const int pid = pane.probe_pid();
+      const int pid = probe_pid(pane);
       ASSERT_GT(pid, 0) << pane.screen();
       kill(pid, c.signal_number);
     } else {
@@ -364,7 +210,7 @@ TEST(TerminalConsole, EveryEndGivesTheTerminalBack) {
 TEST(TerminalConsole, SmallTerminalShowsANoticeUntilLargeEnough) {
   REQUIRE_TMUX();
   Pane pane;
-  ASSERT_TRUE(pane.start_probe("TERM=tmux-256color")) << pane.screen();
+  ASSERT_TRUE(start_probe(pane, "TERM=tmux-256color")) << pane.screen();
   pane.keys("Up");
   ASSERT_TRUE(pane.shows("KEY #001 4800"));
   const std::string exact = pane.screen_with_attributes();

@@ -29,7 +29,7 @@ guide: build
 	@$(BUILD)/talguide/talguide
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 # The tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

@@ -37,7 +37,7 @@ std::vector<std::string> numbered_items(int count) {
   for (int k = 1; k <= count; ++k) {
     char letter = static_cast<char>('A' + (k - 1) / 5 % 26);
     if (letter == 'D') letter = 'd';
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%c%03d", letter, k);
     items.emplace_back(text);
   }

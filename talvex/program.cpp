@@ -116,19 +116,18 @@ void StartUp() {
   OpenMainWindows();
 }
 
-void QuitExit() {
+// Every way out but a closed terminal: the clock off first, so no late tick writes over
+// the wipe, then the blank light grey screen, then the mouse off. QUIT also homes and
+// hides the cursor; END and an error leave it.
+void LeaveScreen(bool home_and_hide_cursor) {
   CLOCKSWITCH(0);
   int16_t attribute = 0;
   MAKEATTR(7, 0, attribute);
-  pc::machine().set_cursor_position(0x0000);
-  pc::machine().set_cursor_shape(0x2000);
+  if (home_and_hide_cursor) {
+    pc::machine().set_cursor_position(0x0000);
+    pc::machine().set_cursor_shape(0x2000);
+  }
   WIPESCREEN(attribute);
-  MOUSEMODE(0);
-}
-
-void EndExit() {
-  CLOCKSWITCH(0);
-  ClearScreen();
   MOUSEMODE(0);
 }
 
@@ -179,19 +178,13 @@ int RunTalvex(std::string& message) {
     StartUp();
     for (;;) {
       const Pass pass = OnePass();
-      if (pass == Pass::Quit) {
-        QuitExit();
-        return 0;
-      }
-      if (pass == Pass::End) {
-        EndExit();
+      if (pass != Pass::Continue) {
+        LeaveScreen(pass == Pass::Quit);
         return 0;
       }
     }
   } catch (const FatalError& error) {
-    CLOCKSWITCH(0);
-    MOUSEMODE(0);
-    ClearScreen();
+    LeaveScreen(false);
     message = error.message;
     return 1;
   } catch (const pc::ConsoleClosed&) {

@@ -1,0 +1,74 @@
+// TALGUIDE in a real terminal: started in a tmux pane, paged down twice, ended with Esc.
+// The pane must show the document's lines as the viewer places them, and the program
+// must end with exit code 0, the terminal given back.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/cp437.h"
+#include "talguide/document.h"
+#include "tmux.h"
+
+namespace {
+
+const std::string Talguide = TALVEN_BINARY_DIR "/talguide/talguide";
+
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const char32_t u = pc::cp437_to_unicode(static_cast<uint8_t>(c));
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The 24 rows the viewer shows with document line `top` on row 1, as capture-pane gives
+// them (blanks at the ends of rows dropped).
+std::vector<std::string> PageFrom(int top) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 24; ++r) rows.push_back(TrimRight(Utf8("   " + DOCLINE(static_cast<int16_t>(top + r)))));
+  return rows;
+}
+
+std::vector<std::string> Rows(tmux::Pane& pane) {
+  std::vector<std::string> rows;
+  std::istringstream s(pane.screen());
+  std::string line;
+  while (std::getline(s, line) && rows.size() < 24) rows.push_back(TrimRight(line));
+  return rows;
+}
+
+TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
+  REQUIRE_TMUX();
+  tmux::Pane pane;
+  pane.start("stty -g > " + pane.dir() + "/before; env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide) +
+             "; echo \"EXIT $?\"; stty -g > " + pane.dir() + "/after; exec sleep 600");
+  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(1); })) << pane.screen();
+  pane.keys("PageDown");
+  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(24); })) << pane.screen();
+  pane.keys("PageDown");
+  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(47); })) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.shows("EXIT 0")) << pane.screen();
+  EXPECT_EQ(pane.flag("alternate_on"), "0");
+  EXPECT_EQ(pane.flag("cursor_flag"), "1");
+  EXPECT_EQ(tmux::read_file(pane.dir() + "/before"), tmux::read_file(pane.dir() + "/after"));
+}
+
+}  // namespace

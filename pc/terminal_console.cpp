@@ -494,10 +494,11 @@ void TerminalConsole::render_cell(int row, int column, uint8_t character, uint8_
   if ((attribute & 0x80) != 0) attrs |= A_BLINK;
   if (t_->colours == 0) {
     // A monochrome adapter: the colour bits mean normal, underline, reverse or nothing.
+    // It underlines foreground 1 on any background, so a list's 71h bar is underlined.
     const int base = attribute & 0x77;
     if (base == 0x00) character = ' ';
     if (base == 0x70) attrs |= A_REVERSE;
-    if (base == 0x01) attrs |= A_UNDERLINE;
+    if ((base & 0x07) == 0x01) attrs |= A_UNDERLINE;
     if ((attribute & 0x08) != 0) attrs |= A_BOLD;
   } else {
     int fg = attribute & 0x0F;

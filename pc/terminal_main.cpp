@@ -37,6 +37,9 @@ int run_on_terminal(const char* program_name, const std::function<int(Machine&)>
   try {
     Machine machine(*console);
     status = program(machine);
+    // The PC showed its last writes at once; a terminal without an alternate screen
+    // keeps what it shows when the program ends.
+    machine.present();
   } catch (const ConsoleClosed& closed) {
     closing_signal = closed.signal_number;
   } catch (const std::exception& e) {

@@ -1,0 +1,560 @@
+// TALVEX itself in a real terminal, as a user runs it: the program in a tmux pane of its
+// own, in a fresh folder with the sample talvex.dat, driven one key or mouse report at a
+// time (GETKEY throws away keys typed ahead) and read back from the pane. Besides the
+// ordinary runs it takes the faults a user meets: a missing or vanishing talvex.dat, a
+// folder it may not write in, signals and a closed terminal in the middle of an edit, a
+// terminal shrunk under a dialog, and terminals without colour.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lisp_check.h"
+#include "talvex/catalogue.h"
+#include "tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tmux::Cell;
+using tmux::TerminalColour;
+
+const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
+const std::string SampleValues = TALVEN_SOURCE_DIR "/autocad/talvex.dat";
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  return s;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// The Variables list's row 1, the top corner of the menu box, where the bar starts.
+const std::string TopCorner = "\u250C" + repeat("\u2500", 10) + "\u2510";
+
+// The list text of a variable: its name (the catalogue is in list order).
+std::string name_of(int catalogue_number) {
+  return std::string(Catalogue[static_cast<size_t>(catalogue_number - 1)].name);
+}
+
+// True when the process has ended: gone, or a zombie nobody reaps.
+bool process_ended(int pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  const std::string stat = tmux::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+// One run of TALVEX in a pane, in the folder `work` inside the pane's own folder.
+class Session {
+ public:
+  Session() {
+    fs::create_directory(work());
+    fs::copy_file(SampleValues, work() + "/talvex.dat");
+  }
+
+  // TALVEX between two snapshots of the tty's modes; its exit status is printed after it.
+  // `runner` goes before the program (setpriv ...).
+  void start(const std::string& environment = "TERM=tmux-256color", const std::string& runner = "") {
+    const std::string& dir = pane_.dir();
+    pane_.start("stty -g > " + dir + "/before; cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 " +
+                environment + " " + runner + " " + tmux::quote(Talvex) + "; echo \"EXIT $?\"; stty -g > " +
+                dir + "/after; exec sleep 600");
+  }
+  // The main screen is up with the bar on the menu's top corner.
+  bool ready() {
+    return tmux::eventually([&] { return bar() == TopCorner; });
+  }
+
+  tmux::Pane& pane() { return pane_; }
+  std::string work() const { return pane_.dir() + "/work"; }
+  std::string script() const { return work() + "/$$$.lsp"; }
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(work())) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  // On a terminal without colour the bar (71h) is the underlined row.
+  void monochrome() { mono_ = true; }
+
+  std::vector<std::vector<Cell>> cells() { return tmux::cells_of(pane_.screen_with_attributes()); }
+  // `count` glyphs of a 1-based row from a 1-based column.
+  std::string text(int row, int column, int count) {
+    const auto rows = cells();
+    std::string s;
+    if (row < 1 || static_cast<size_t>(row) > rows.size()) return s;
+    const auto& r = rows[static_cast<size_t>(row - 1)];
+    for (int c = column; c < column + count && static_cast<size_t>(c) <= r.size(); ++c) {
+      s += r[static_cast<size_t>(c - 1)].glyph;
+    }
+    return s;
+  }
+  // The text of the Variables window's bar row, "" when no row there is the bar.
+  std::string bar() {
+    const auto rows = cells();
+    for (size_t r = 8; r <= 22 && r < rows.size(); ++r) {
+      if (rows[r].size() < 79 || !is_bar(rows[r][65]) || !is_bar(rows[r][77])) continue;
+      std::string s;
+      for (size_t c = 65; c < 79; ++c) s += rows[r][c].glyph;
+      return trimmed(s);
+    }
+    return "";
+  }
+  std::string variable() { return trimmed(text(3, 49, 16)); }
+  std::string value() { return trimmed(text(4, 49, 30)); }
+  bool input_window_on(const std::string& name) {
+    return text(11, 29, 24) == "\u2554" + repeat("\u2550", 22) + "\u2557" &&
+           trimmed(text(12, 30, 22)) == name;
+  }
+  std::string field() { return trimmed(text(14, 31, 20)); }
+
+  // One key (a tmux key name), then wait for its effect.
+  bool key(const std::string& name, const std::function<bool()>& effect) {
+    pane_.keys(name);
+    return tmux::eventually(effect);
+  }
+  bool bar_after(const std::string& name, const std::string& item) {
+    return key(name, [&] { return bar() == item; });
+  }
+  bool typed(const std::string& character, const std::string& shown) {
+    pane_.literal(character);
+    return tmux::eventually([&] { return field() == shown; });
+  }
+  // From the bar on `name`: picked with Enter, so that the status section shows it.
+  bool pick(const std::string& name) {
+    return key("Enter", [&] { return variable() == name; });
+  }
+  // From `name` current: Enter opens the editor, the value is typed a character at a time
+  // over the old one, Enter; true once the status section shows the new value.
+  bool change(const std::string& name, const std::string& new_value) {
+    if (!key("Enter", [&] { return input_window_on(name); })) return false;
+    for (size_t i = 0; i < new_value.size(); ++i) {
+      if (!typed(new_value.substr(i, 1), new_value.substr(0, i + 1))) return false;
+    }
+    return key("Enter", [&] { return !input_window_on(name) && value() == new_value; });
+  }
+  bool edit(const std::string& name, const std::string& new_value) { return pick(name) && change(name, new_value); }
+  // Home, then Down until the bar is on the menu item that shows `label`.
+  bool menu(const std::string& label) {
+    if (!bar_after("Home", TopCorner)) return false;
+    for (int i = 0; i < 10; ++i) {
+      if (bar().find(label) != std::string::npos) return true;
+      const std::string before = bar();
+      if (!key("Down", [&] { return bar() != before && !bar().empty(); })) return false;
+    }
+    return bar().find(label) != std::string::npos;
+  }
+  bool confirmation(const std::string& message) {
+    return tmux::eventually([&] { return pane_.screen().find(message) != std::string::npos; });
+  }
+  // The confirmation box of END or QUIT, open with Okay chosen.
+  bool confirm_box(const std::string& item, const std::string& message) {
+    return menu(item) && key("Enter", [&] { return confirmation(message); });
+  }
+  bool end_box() { return confirm_box("END", "Okay to save changes ?"); }
+  bool quit_box() { return confirm_box("QUIT", "About to abandon changes"); }
+  // The letter c three times from the top of the list: chamfera, chamferb, cmdecho.
+  bool bar_to_cmdecho() {
+    return bar_after("c", "chamfera") && bar_after("c", "chamferb") && bar_after("c", "cmdecho");
+  }
+
+  // The program's process: the child of the pane's shell.
+  int pid() {
+    int found = 0;
+    tmux::eventually([&] {
+      const std::string shell = pane_.flag("pane_pid");
+      if (shell.empty()) return false;
+      found = std::atoi(tmux::run("ps -o pid= --ppid " + shell).c_str());
+      return found > 0 && tmux::read_file("/proc/" + std::to_string(found) + "/comm") == "talvex\n";
+    });
+    return found;
+  }
+  bool exited(int status) { return pane_.shows("EXIT " + std::to_string(status) + "\n", 10.0); }
+
+  // The tty's modes as they were, the cursor shown, mouse reports and the alternate
+  // screen off.
+  void expect_terminal_given_back(const std::string& what) {
+    const std::string after = pane_.dir() + "/after";
+    ASSERT_TRUE(tmux::eventually([&] { return !tmux::read_file(after).empty(); })) << what;
+    EXPECT_EQ(tmux::read_file(after), tmux::read_file(pane_.dir() + "/before")) << what;
+    EXPECT_EQ(pane_.flag("cursor_flag"), "1") << what;
+    EXPECT_EQ(pane_.flag("mouse_any_flag"), "0") << what;
+    EXPECT_EQ(pane_.flag("alternate_on"), "0") << what;
+  }
+
+ private:
+  bool is_bar(const Cell& c) const {
+    if (mono_) return c.underline && !c.bold && !c.reverse;
+    return c.fg == TerminalColour[1] && c.bg == TerminalColour[7];
+  }
+
+  tmux::Pane pane_;
+  bool mono_ = false;
+};
+
+// SGR mouse reports: motion with no button held, and the left button.
+std::string motion(int column, int row) {
+  return "\x1b[<35;" + std::to_string(column) + ";" + std::to_string(row) + "M";
+}
+std::string left_press(int column, int row) {
+  return "\x1b[<0;" + std::to_string(column) + ";" + std::to_string(row) + "M";
+}
+std::string left_release(int column, int row) {
+  return "\x1b[<0;" + std::to_string(column) + ";" + std::to_string(row) + "m";
+}
+
+// Whether the cursor is shown, and where.
+std::string cursor_of(tmux::Pane& pane) {
+  return pane.flag("cursor_flag") + " " + pane.flag("cursor_x") + "," + pane.flag("cursor_y");
+}
+
+// The screen as cells, with the date and the running clock (rows 3 and 4, columns 12
+// to 21) left out, for comparing screens taken at different moments.
+std::vector<std::vector<Cell>> without_clock(std::vector<std::vector<Cell>> rows) {
+  rows.resize(25);
+  for (size_t r : {2u, 3u}) {
+    for (size_t c = 11; c <= 20 && c < rows[r].size(); ++c) rows[r][c] = Cell{};
+  }
+  return rows;
+}
+
+TEST(TalvexInTerminal, ArrowsMouseTwoValuesAndAPointThenEndWritesThemInCatalogueOrder) {
+  REQUIRE_TMUX();
+  Session s;
+  s.start();
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  EXPECT_EQ(s.pane().flag("mouse_any_flag"), "1");
+  EXPECT_EQ(s.pane().flag("alternate_on"), "1");
+
+  // The pointer's first report only says where it is; then fourteen text rows down move
+  // the bar fourteen items, to item 15.
+  s.pane().literal(motion(70, 9));
+  s.pane().literal(motion(70, 23));
+  ASSERT_TRUE(tmux::eventually([&] { return s.bar() == name_of(4); })) << s.pane().screen();
+  // Arrows the rest of the way: the list scrolls under the bar on its last row.
+  for (int k = 5; k <= 15; ++k) ASSERT_TRUE(s.bar_after("Down", name_of(k))) << name_of(k);
+  EXPECT_EQ(s.bar(), "cmdecho");
+
+  // A double click with the left button: picked, then picked again (the editor).
+  s.pane().literal(left_press(70, 23) + left_release(70, 23));
+  ASSERT_TRUE(tmux::eventually([&] { return s.variable() == "cmdecho"; })) << s.pane().screen();
+  EXPECT_EQ(s.value(), "1");
+  s.pane().literal(left_press(70, 23) + left_release(70, 23));
+  ASSERT_TRUE(tmux::eventually([&] { return s.input_window_on("cmdecho"); })) << s.pane().screen();
+  EXPECT_EQ(s.field(), "1");
+  ASSERT_TRUE(s.typed("0", "0"));
+  ASSERT_TRUE(s.key("Enter", [&] { return s.value() == "0"; })) << s.pane().screen();
+
+  // pickbox by its letter: the list searches forward from the bar.
+  ASSERT_TRUE(s.bar_after("p", "pdmode"));
+  ASSERT_TRUE(s.bar_after("p", "pdsize"));
+  ASSERT_TRUE(s.bar_after("p", "pickbox"));
+  ASSERT_TRUE(s.edit("pickbox", "5")) << s.pane().screen();
+
+  // limmax, a point, after pickbox on screen but before it in the catalogue.
+  ASSERT_TRUE(s.bar_after("Home", TopCorner));
+  ASSERT_TRUE(s.bar_after("l", "lastpoint"));
+  ASSERT_TRUE(s.bar_after("l", "limcheck"));
+  ASSERT_TRUE(s.bar_after("l", "limmax"));
+  ASSERT_TRUE(s.pick("limmax"));
+  EXPECT_EQ(s.value(), "12.0,9.0");
+  ASSERT_TRUE(s.change("limmax", "20,15")) << s.pane().screen();
+
+  // END with the mouse: seven rows up from the bottom (the bar follows), Home, seven
+  // rows down to END, the left button.
+  s.pane().literal(motion(70, 16));
+  ASSERT_TRUE(tmux::eventually([&] { return s.bar() == name_of(67); })) << s.pane().screen();
+  ASSERT_TRUE(s.bar_after("Home", TopCorner));
+  s.pane().literal(motion(70, 23));
+  ASSERT_TRUE(tmux::eventually([&] { return s.bar().find("END") != std::string::npos; })) << s.pane().screen();
+  s.pane().literal(left_press(70, 23) + left_release(70, 23));
+  ASSERT_TRUE(s.confirmation("Okay to save changes ?")) << s.pane().screen();
+  EXPECT_FALSE(fs::exists(s.script()));
+  s.pane().keys("Enter");
+
+  ASSERT_TRUE(s.exited(0)) << s.pane().screen();
+  s.expect_terminal_given_back("END");
+  EXPECT_EQ(s.entries(), (std::set<std::string>{"$$$.lsp", "talvex.dat"}));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"cmdecho", "0"}, {"limmax", "(20 15)"}, {"pickbox", "5"}};
+  EXPECT_EQ(SetvarCalls(s.script()), expected);
+}
+
+TEST(TalvexInTerminal, QuitAfterAnEditWritesNothing) {
+  REQUIRE_TMUX();
+  Session s;
+  s.start();
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(s.bar_after("a", "aflags"));
+  ASSERT_TRUE(s.edit("aflags", "5"));
+  ASSERT_TRUE(s.quit_box()) << s.pane().screen();
+  s.pane().keys("Enter");
+  ASSERT_TRUE(s.exited(0)) << s.pane().screen();
+  s.expect_terminal_given_back("QUIT");
+  EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"});
+}
+
+TEST(TalvexInTerminal, MissingValuesFileIsNamedOnTheTerminalAfterwards) {
+  REQUIRE_TMUX();
+  Session s;
+  fs::remove(s.work() + "/talvex.dat");
+  s.start();
+  ASSERT_TRUE(s.exited(1)) << s.pane().screen();
+  EXPECT_NE(s.pane().screen().find("talvex: talvex.dat: No such file or directory\nEXIT 1\n"), std::string::npos)
+      << s.pane().screen();
+  s.expect_terminal_given_back("missing talvex.dat");
+  EXPECT_TRUE(s.entries().empty());
+}
+
+// A signal or a closed terminal while the user is in the middle of something: the
+// process ends, and only END writes $$$.lsp.
+TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
+  REQUIRE_TMUX();
+  enum class Where { InputWindow, EndConfirmation };
+  const struct {
+    const char* how;
+    int signal_number;      // sent with kill(2), or 0
+    const char* tmux_kill;  // or the tmux command that closes the terminal
+    Where where;
+    int exit_status;  // as the pane's shell reports it, when the pane lives on
+  } cases[] = {
+      {"SIGTERM in the input window", SIGTERM, nullptr, Where::InputWindow, 143},
+      {"SIGHUP in the END confirmation", SIGHUP, nullptr, Where::EndConfirmation, 129},
+      {"kill-pane in the input window", 0, "kill-pane -t probe", Where::InputWindow, 0},
+      {"kill-session in the END confirmation", 0, "kill-session -t probe", Where::EndConfirmation, 0},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.start();
+    ASSERT_TRUE(s.ready()) << c.how << ":\n" << s.pane().screen();
+    ASSERT_TRUE(s.bar_after("a", "aflags")) << c.how;
+    ASSERT_TRUE(s.edit("aflags", "7")) << c.how;
+    if (c.where == Where::InputWindow) {
+      ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("aflags"); })) << c.how;
+      ASSERT_TRUE(s.typed("9", "9")) << c.how;
+    } else {
+      ASSERT_TRUE(s.end_box()) << c.how;
+    }
+    const int pid = s.pid();
+    ASSERT_GT(pid, 0) << c.how;
+    if (c.signal_number != 0) {
+      ::kill(pid, c.signal_number);
+      ASSERT_TRUE(s.exited(c.exit_status)) << c.how << ":\n" << s.pane().screen();
+      s.expect_terminal_given_back(c.how);
+    } else {
+      // The server ends with its last pane and leaves its socket behind.
+      const std::string socket = s.pane().flag("socket_path");
+      const int server = std::atoi(s.pane().flag("pid").c_str());
+      s.pane().tmux(c.tmux_kill);
+      EXPECT_TRUE(tmux::eventually([&] { return server > 0 && process_ended(server); }, 10.0)) << c.how;
+      if (!socket.empty()) ::unlink(socket.c_str());
+    }
+    EXPECT_TRUE(tmux::eventually([&] { return process_ended(pid); }, 10.0))
+        << c.how << ": pid " << pid << " still runs";
+    EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"}) << c.how;
+  }
+}
+
+// The folder is AutoCAD's current directory, which the user may not write in: END says
+// so on the terminal and the script of the last run stays as it was.
+TEST(TalvexInTerminal, ReadOnlyFolderAtEndKeepsTheOldScript) {
+  REQUIRE_TMUX();
+  std::string runner;
+  if (::geteuid() == 0) {
+    if (tmux::run("command -v setpriv").empty()) GTEST_SKIP() << "running as root and setpriv is not installed";
+    runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  }
+  Session s;
+  const std::string old_script = "(SETQ EL 0)\r\n(prin1)\r\n";
+  std::ofstream(s.script(), std::ios::binary) << old_script;
+  // Others may pass through the test's folder and read the work folder, not write it.
+  fs::permissions(s.pane().dir(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(s.work(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  struct Writable {  // again, so that the folder can be removed whatever the outcome
+    std::string folder;
+    ~Writable() { fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add); }
+  } writable{s.work()};
+  s.start("TERM=tmux-256color", runner);
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(s.bar_after("a", "aflags"));
+  ASSERT_TRUE(s.edit("aflags", "3"));
+  ASSERT_TRUE(s.end_box());
+  s.pane().keys("Enter");
+  ASSERT_TRUE(s.exited(1)) << s.pane().screen();
+  EXPECT_NE(s.pane().screen().find("talvex: $$$.lsp: Permission denied\nEXIT 1\n"), std::string::npos)
+      << s.pane().screen();
+  s.expect_terminal_given_back("read-only folder");
+  EXPECT_EQ(tmux::read_file(s.script()), old_script);
+  EXPECT_EQ(s.entries(), (std::set<std::string>{"$$$.lsp", "talvex.dat"}));
+}
+
+// talvex.dat is read once at start-up: what happens to it later changes nothing, and
+// TALVEX never writes it.
+TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
+  REQUIRE_TMUX();
+  enum class Change { None, Removed, Replaced };
+  const struct {
+    const char* how;
+    Change change;
+  } cases[] = {{"unchanged", Change::None}, {"removed", Change::Removed}, {"replaced with junk", Change::Replaced}};
+  std::string reference_script;
+  std::vector<std::vector<Cell>> reference_screen;
+  const std::string junk = "junk\r\n\x01\x02\r\n(((\r\n";
+  for (const auto& c : cases) {
+    Session s;
+    s.start();
+    ASSERT_TRUE(s.ready()) << c.how << ":\n" << s.pane().screen();
+    const std::string values = s.work() + "/talvex.dat";
+    struct stat before {};
+    if (c.change == Change::Removed) fs::remove(values);
+    if (c.change == Change::Replaced) {
+      std::ofstream(values, std::ios::binary | std::ios::trunc) << junk;
+      ASSERT_EQ(::stat(values.c_str(), &before), 0);
+    }
+    ASSERT_TRUE(s.bar_to_cmdecho()) << c.how;
+    ASSERT_TRUE(s.edit("cmdecho", "0")) << c.how;
+    const auto screen = without_clock(s.cells());
+    ASSERT_TRUE(s.end_box()) << c.how;
+    s.pane().keys("Enter");
+    ASSERT_TRUE(s.exited(0)) << c.how << ":\n" << s.pane().screen();
+    const std::string script = tmux::read_file(s.script());
+    if (c.change == Change::None) {
+      reference_script = script;
+      reference_screen = screen;
+      EXPECT_EQ(SetvarCalls(s.script()), (std::vector<std::pair<std::string, std::string>>{{"cmdecho", "0"}}));
+    } else {
+      EXPECT_EQ(script, reference_script) << c.how;
+      EXPECT_TRUE(screen == reference_screen) << c.how << ": the screen after the edit differs";
+    }
+    if (c.change == Change::Removed) {
+      EXPECT_FALSE(fs::exists(values)) << c.how;
+    }
+    if (c.change == Change::Replaced) {
+      struct stat after {};
+      ASSERT_EQ(::stat(values.c_str(), &after), 0);
+      EXPECT_EQ(tmux::read_file(values), junk);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+  }
+}
+
+// Shrunk under the input window and under the END confirmation: the notice while too
+// small, then the same screen and the same dialog, which still takes its keys.
+TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
+  REQUIRE_TMUX();
+  Session s;
+  s.start();
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(s.bar_to_cmdecho());
+  ASSERT_TRUE(s.pick("cmdecho"));
+  ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("cmdecho"); }));
+
+  const struct {
+    const char* dialog;
+    int columns;
+    int rows;
+  } shrinks[] = {{"input window", 60, 20}, {"END confirmation", 80, 24}};
+  for (const auto& shrink : shrinks) {
+    if (std::string(shrink.dialog) == "END confirmation") {
+      ASSERT_TRUE(s.end_box());
+    }
+    const auto exact = without_clock(s.cells());
+    const std::string cursor = cursor_of(s.pane());
+    const std::string size = std::to_string(shrink.columns) + " x " + std::to_string(shrink.rows);
+    s.pane().tmux("resize-window -t probe -x " + std::to_string(shrink.columns) + " -y " + std::to_string(shrink.rows));
+    ASSERT_TRUE(s.pane().shows("The terminal is too small.")) << shrink.dialog << ":\n" << s.pane().screen();
+    EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 25 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
+    s.pane().tmux("resize-window -t probe -x 80 -y 25");
+    EXPECT_TRUE(tmux::eventually([&] { return without_clock(s.cells()) == exact; }))
+        << shrink.dialog << ":\n" << s.pane().screen();
+    EXPECT_EQ(cursor_of(s.pane()), cursor) << shrink.dialog;
+
+    if (std::string(shrink.dialog) == "input window") {
+      ASSERT_TRUE(s.typed("0", "0"));
+      ASSERT_TRUE(s.key("Enter", [&] { return s.value() == "0"; }));
+    } else {
+      s.pane().keys("Enter");
+    }
+  }
+  ASSERT_TRUE(s.exited(0)) << s.pane().screen();
+  s.expect_terminal_given_back("after the resizes");
+  EXPECT_EQ(SetvarCalls(s.script()), (std::vector<std::pair<std::string, std::string>>{{"cmdecho", "0"}}));
+}
+
+// Without colour the PC has a monochrome adapter, and the cells look as that adapter
+// showed them: 1Fh bright (bold), 71h underlined (foreground 1), 47h normal, 7Eh and 0Eh
+// bright; no colour anywhere. The program works there as anywhere.
+TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
+  REQUIRE_TMUX();
+  const struct {
+    const char* environment;
+    bool has_mouse;
+  } cases[] = {{"TERM=tmux-256color NO_COLOR=1", true}, {"TERM=vt100", false}};
+  for (const auto& c : cases) {
+    Session s;
+    s.monochrome();
+    s.start(c.environment);
+    ASSERT_TRUE(s.ready()) << c.environment << ":\n" << s.pane().screen();
+    EXPECT_EQ(s.pane().flag("mouse_any_flag"), c.has_mouse ? "1" : "0") << c.environment;
+
+    const auto rows = s.cells();
+    ASSERT_GE(rows.size(), 25u);
+    int coloured = 0;
+    for (size_t r = 0; r < 25; ++r) {
+      for (const Cell& cell : rows[r]) coloured += cell.fg != -1 || cell.bg != -1 ? 1 : 0;
+    }
+    EXPECT_EQ(coloured, 0) << c.environment;
+    const auto plain = [](const Cell& cell) { return !cell.bold && !cell.underline && !cell.reverse && !cell.blink; };
+    const Cell& bar = rows[8][66];         // 71h: the bar on the menu's top corner
+    const Cell& item = rows[9][68];        // 1Fh: "* INDEX **"
+    const Cell& frame = rows[1][10];       // 47h: the status section's frame
+    const Cell& help_title = rows[6][30];  // 7Eh: "Help"
+    const Cell& date = rows[2][11];        // 0Eh
+    const Cell& banner = rows[0][31];      // 30h: " TALVEN 1.2"
+    EXPECT_TRUE(bar.underline && !bar.bold && !bar.reverse) << c.environment;
+    EXPECT_TRUE(item.bold && !item.underline && !item.reverse) << c.environment;
+    EXPECT_TRUE(plain(frame)) << c.environment;
+    EXPECT_TRUE(help_title.bold && help_title.glyph == "H") << c.environment;
+    EXPECT_TRUE(date.bold) << c.environment;
+    EXPECT_TRUE(plain(banner) && banner.glyph == "T") << c.environment;
+    // The clock writes to the monochrome adapter's memory too: it runs.
+    const std::string time = s.text(4, 12, 10);
+    EXPECT_TRUE(tmux::eventually([&] { return s.text(4, 12, 10) != time; }, 3.0)) << c.environment << ": " << time;
+
+    ASSERT_TRUE(s.bar_after("a", "aflags")) << c.environment;
+    ASSERT_TRUE(s.edit("aflags", "7")) << c.environment << ":\n" << s.pane().screen();
+    ASSERT_TRUE(s.quit_box()) << c.environment;
+    s.pane().keys("Enter");
+    ASSERT_TRUE(s.exited(0)) << c.environment << ":\n" << s.pane().screen();
+    s.expect_terminal_given_back(c.environment);
+    EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"}) << c.environment;
+    // vt100 has no alternate screen: the wiped screen stays, and nothing of the last
+    // frames before the wipe.
+    std::istringstream left(s.pane().screen());
+    int lines_with_text = 0;
+    for (std::string line; std::getline(left, line);) {
+      if (line != "EXIT 0" && line.find_first_not_of(' ') != std::string::npos) ++lines_with_text;
+    }
+    EXPECT_EQ(lines_with_text, 0) << c.environment << ":\n" << s.pane().screen();
+  }
+}
+
+}  // namespace

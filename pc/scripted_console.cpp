@@ -79,7 +79,9 @@ ScriptedConsole& ScriptedConsole::mickeys(int dx, int dy) {
 }
 
 ScriptedConsole& ScriptedConsole::wait_ms(double milliseconds) {
-  script_.push_back(Step{{}, static_cast<int64_t>(std::llround(milliseconds * 1000.0)), {}});
+  const auto microseconds = static_cast<int64_t>(std::llround(milliseconds * 1000.0));
+  // A wait that takes no time is no step: poll would never see it run down.
+  if (microseconds > 0) script_.push_back(Step{{}, microseconds, {}});
   return *this;
 }
 

@@ -36,6 +36,15 @@ TEST(Machine, PeekWithNothingWaitsForTheNextTickNotLonger) {
   EXPECT_LE(empty_peeks, 20);
 }
 
+// A scripted wait of no time (0, or less than a microsecond) once stayed at the front of
+// the script for ever, so the program never saw the keys after it.
+TEST(Machine, AScriptedWaitOfNoTimeHoldsNothingUp) {
+  pc::ScriptedConsole console;
+  console.wait_ms(0).wait_ms(0.0004).key('x');
+  pc::Machine m(console);
+  EXPECT_EQ(m.key_read(), 'x');
+}
+
 TEST(Machine, TicksFollowLocalTimeAndCallTheVector) {
   pc::ScriptedConsole console(pc::LocalTime{1992, 5, 5, 3600.0});
   console.wait_ms(1000).key('x');

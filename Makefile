@@ -35,5 +35,17 @@ bench: build
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DTALVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# The fuzz targets of fuzz/, built with clang, libFuzzer and the sanitizers in build-fuzz,
+# each run for FUZZ_SECONDS, all at once; anything found fails the target.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = values key_decoder paircode talvex
+
+fuzz:
+	@TALVEN_NEED_CLANG=1 tools/deps.sh
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTALVEN_FUZZ=ON -DTALVEN_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage_ignore.txt" >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
 	rm -rf build build-sanitize run

@@ -1,0 +1,30 @@
+// The private folder the fuzz targets work in: made once per process under the system's
+// temporary folder, removed when the process ends. A target enters it for one input and
+// leaves it again, so the caller's current directory (where libFuzzer keeps its corpus by
+// relative paths) is never changed for longer than that.
+#pragma once
+
+#include <string>
+
+// The folder's path, made on first use.
+const std::string& FuzzFolder();
+
+// The sample talvex.dat of a new drawing, as the whole-program target starts from it.
+const std::string& SampleValues();
+
+// Writes `bytes` to `name` inside the folder (replacing it).
+void WriteFuzzFile(const std::string& name, const std::string& bytes);
+// The bytes of `name` inside the folder, and whether it exists.
+bool ReadFuzzFile(const std::string& name, std::string& bytes);
+
+// The current directory is the fuzz folder for this object's lifetime.
+class InFuzzFolder {
+ public:
+  InFuzzFolder();
+  ~InFuzzFolder();
+  InFuzzFolder(const InFuzzFolder&) = delete;
+  InFuzzFolder& operator=(const InFuzzFolder&) = delete;
+
+ private:
+  int previous_;
+};

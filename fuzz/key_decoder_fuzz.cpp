@@ -1,0 +1,93 @@
+// The terminal input decoder on arbitrary bytes. The first byte of every piece says how
+// many bytes follow in it and whether the terminal then fell silent (the console's wait
+// for the rest of a sequence ran out). Whatever arrives: every key is a PC key code, every
+// mouse event a cell with buttons 0-3 and a wheel step of at most one, the buttons held
+// are those of the last report, nothing is pending after a time-out, and cutting the
+// same bytes into other pieces without a time-out gives the same events.
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_targets.h"
+#include "pc/key_decoder.h"
+
+namespace {
+
+void CheckEvents(const std::vector<pc::InputEvent>& events, std::size_t from) {
+  for (std::size_t i = from; i < events.size(); ++i) {
+    const pc::InputEvent& e = events[i];
+    switch (e.kind) {
+      case pc::InputEvent::Kind::Key:
+        FUZZ_CHECK(e.key != 0 && ((e.key & 0xFF) == 0 || (e.key >> 8) == 0),
+                  "key code " + std::to_string(e.key) + " is neither a character nor an extended key");
+        break;
+      case pc::InputEvent::Kind::Mouse:
+        FUZZ_CHECK(e.column >= 0 && e.row >= 0, "a mouse report off the top or the left of the screen");
+        FUZZ_CHECK((e.buttons & ~0x03) == 0, "buttons beyond left and right");
+        FUZZ_CHECK(e.wheel >= -1 && e.wheel <= 1, "a wheel report of more than one notch");
+        break;
+      case pc::InputEvent::Kind::Mickeys:
+        FUZZ_CHECK(false, "the decoder made raw mouse motion");
+        break;
+    }
+  }
+}
+
+std::vector<pc::InputEvent> Decode(const std::string& bytes, std::size_t piece) {
+  pc::KeyDecoder decoder;
+  std::vector<pc::InputEvent> out;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    decoder.feed(std::string_view(bytes).substr(at, piece), out);
+  }
+  return out;
+}
+
+bool SameEvents(const std::vector<pc::InputEvent>& a, const std::vector<pc::InputEvent>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].key != b[i].key || a[i].column != b[i].column || a[i].row != b[i].row ||
+        a[i].buttons != b[i].buttons || a[i].wheel != b[i].wheel) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int FuzzKeyDecoder(const uint8_t* data, size_t size) {
+  pc::KeyDecoder decoder;
+  std::vector<pc::InputEvent> events;
+  std::string stream;  // the bytes fed, pieces joined, up to the first time-out
+  bool timed_out = false;
+  std::size_t at = 0;
+  while (at < size) {
+    const uint8_t head = data[at++];
+    const std::size_t length = std::min<std::size_t>(head & 0x3F, size - at);
+    const std::size_t before = events.size();
+    decoder.feed(data + at, length, events);
+    if (!timed_out) stream.append(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+    FUZZ_CHECK(events.size() - before <= 2 * length, "more events than two a byte");
+    if ((head & 0x40) != 0) {
+      decoder.expire(events);
+      FUZZ_CHECK(!decoder.pending(), "still pending after the time-out");
+      timed_out = true;
+    }
+    CheckEvents(events, before);
+    for (std::size_t i = events.size(); i-- > before;) {
+      if (events[i].kind == pc::InputEvent::Kind::Mouse) {
+        FUZZ_CHECK(events[i].buttons == decoder.buttons(), "buttons() is not what the last report left");
+        break;
+      }
+    }
+  }
+
+  // Sequences split anywhere decode as when they arrive whole.
+  const std::vector<pc::InputEvent> whole = Decode(stream, stream.size() + 1);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+    FUZZ_CHECK(SameEvents(Decode(stream, piece), whole), "pieces of " + std::to_string(piece) +
+                                                            " bytes decode otherwise than the whole");
+  }
+  FUZZ_CHECK(timed_out || SameEvents(whole, events), "the pieces decode otherwise than the whole");
+  return 0;
+}

@@ -1,0 +1,520 @@
+// The watched run of TALVEX: the checks made at every wait for input and after the exit,
+// the update script's well-formedness, and the closing walk to END.
+#include "fuzz/talvex_watch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "fuzz/fuzz_folder.h"
+#include "fuzz/fuzz_targets.h"
+#include "pc/machine.h"
+#include "services/listcolours.h"
+#include "services/windraw.h"
+#include "talvex/catalogue.h"
+#include "talvex/editvalue.h"
+#include "talvex/program.h"
+#include "talvex/script.h"
+#include "windows/wind_rez.h"
+
+namespace {
+
+constexpr int16_t ConfirmWindow = 10;
+constexpr int16_t VariablesWindow = 15;
+constexpr int16_t HelpOrIndexWindow = 16;
+constexpr int16_t PopupWindow = 21;
+
+constexpr uint8_t GreyOnRed = 0x47;
+constexpr uint8_t YellowOnBlack = 0x0E;
+constexpr uint8_t WhiteOnBlue = 0x1F;
+constexpr uint8_t GreyOnBlack = 0x07;
+
+// The list's working rows and columns, 1-based.
+constexpr int ListTop = 9;
+constexpr int ListRows = 15;
+constexpr int ListLeft = 66;
+constexpr int ListWidth = 14;
+
+// A walk to END takes a few dozen keys from anywhere; this many means it cannot get there.
+constexpr long MaxClosingKeys = 400;
+
+constexpr uint16_t Enter = 13, Esc = 27, Tab = 9, CtrlE = 5;
+constexpr uint16_t Up = 0x4800, Down = 0x5000, Home = 0x4700;
+
+std::string Row(int row) { return "row " + std::to_string(row); }
+
+// The cells the main screen itself keeps writing: the status fields, the clock, the help
+// panel's and the list's working rows (1-based).
+bool Live(int row, int column) {
+  if (row == 3 && column >= 49 && column <= 64) return true;
+  if (row == 4 && column >= 49 && column <= 78) return true;
+  if (row == 4 && column >= 12 && column <= 21) return true;
+  if (row >= 9 && row <= 23 && column >= 3 && column <= 63) return true;
+  if (row >= ListTop && row < ListTop + ListRows && column >= ListLeft && column < ListLeft + ListWidth) return true;
+  return false;
+}
+
+std::string CellText(const pc::Frame& frame, int row, int column) {
+  return "(" + std::to_string(row) + "," + std::to_string(column) + ") holds " +
+         std::to_string(frame.character(row - 1, column - 1)) + "/" +
+         std::to_string(frame.attribute(row - 1, column - 1));
+}
+
+// A status field: `text` in yellow on black, then blanks in the frame's colour.
+void CheckField(const pc::Frame& frame, int row, int column, int width, const std::string& text,
+                const std::string& what) {
+  for (int i = 0; i < width; ++i) {
+    const bool in_text = static_cast<std::size_t>(i) < text.size();
+    const auto want_char = static_cast<uint8_t>(in_text ? text[static_cast<std::size_t>(i)] : ' ');
+    const uint8_t want_attr = in_text ? YellowOnBlack : GreyOnRed;
+    FUZZ_CHECK(frame.character(row - 1, column - 1 + i) == want_char &&
+                  frame.attribute(row - 1, column - 1 + i) == want_attr,
+              what + " does not show \"" + text + "\": " + CellText(frame, row, column + i));
+  }
+}
+
+std::vector<uint8_t> Panel(const pc::Frame& frame) {
+  std::vector<uint8_t> cells;
+  for (int row = 9; row <= 23; ++row) {
+    for (int column = 3; column <= 63; ++column) {
+      cells.push_back(frame.character(row - 1, column - 1));
+      cells.push_back(frame.attribute(row - 1, column - 1));
+    }
+  }
+  return cells;
+}
+
+std::string ListItem(int16_t row) {
+  std::string text = " " + RowName[static_cast<std::size_t>(row)];
+  text.resize(ListWidth, ' ');
+  return text;
+}
+
+// The first item the list shows on its top row, or 0 when its rows are not 15
+// consecutive items.
+int16_t ListViewFrom(const pc::Frame& frame) {
+  for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
+    bool all = true;
+    for (int r = 0; r < ListRows && all; ++r) {
+      all = pc::frame_text(frame, ListTop + r, ListLeft, ListWidth) == ListItem(static_cast<int16_t>(first + r));
+    }
+    if (all) return first;
+  }
+  return 0;
+}
+
+// The screen row of the list's bar, or 0 when the list does not show exactly one.
+int ListBarRow(const pc::Frame& frame) {
+  int bar = 0;
+  for (int r = ListTop; r < ListTop + ListRows; ++r) {
+    const uint8_t attribute = pc::frame_attribute(frame, r, ListLeft + ListWidth - 1);
+    if (attribute == static_cast<uint8_t>(ListColours.BarAttr)) {
+      if (bar != 0) return 0;
+      bar = r;
+    } else if (attribute != static_cast<uint8_t>(ListColours.RowAttr)) {
+      return 0;
+    }
+  }
+  return bar;
+}
+
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
+// The text an AutoLISP string literal stands for, when `literal` is exactly one: quotes,
+// printable characters and the escapes \\ \" \e \n \r \t \nnn.
+std::optional<std::string> StringValue(const std::string& literal) {
+  if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') return std::nullopt;
+  std::string text;
+  const std::size_t close = literal.size() - 1;
+  for (std::size_t i = 1; i < close; ++i) {
+    const char c = literal[i];
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '"' || code < 32 || code == 127) return std::nullopt;
+    if (c != '\\') {
+      text += c;
+      continue;
+    }
+    if (i + 1 >= close) return std::nullopt;
+    const char e = literal[++i];
+    switch (e) {
+      case '\\': text += '\\'; break;
+      case '"': text += '"'; break;
+      case 'e': text += '\x1B'; break;
+      case 'n': text += '\n'; break;
+      case 'r': text += '\r'; break;
+      case 't': text += '\t'; break;
+      default:
+        if (i + 2 >= close || !IsOctal(e) || !IsOctal(literal[i + 1]) || !IsOctal(literal[i + 2])) return std::nullopt;
+        text += static_cast<char>((e - '0') * 64 + (literal[i + 1] - '0') * 8 + (literal[i + 2] - '0'));
+        i += 2;
+    }
+  }
+  return text;
+}
+
+// Parentheses nest and close, every string ends on its own line, and no ';' (AutoLISP's
+// comment) stands outside a string.
+void CheckBalanced(const std::string& text, const std::string& what) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      FUZZ_CHECK(c != '\r' && c != '\n', what + ": a string runs over a line end");
+      if (c == '\\') {
+        FUZZ_CHECK(i + 1 < text.size() && text[i + 1] != '\r' && text[i + 1] != '\n', what + ": a lone backslash");
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    FUZZ_CHECK(c != ';', what + ": a comment outside a string");
+    if (c == '"') in_string = true;
+    if (c == '(') ++depth;
+    if (c == ')') FUZZ_CHECK(--depth >= 0, what + ": a ')' closes nothing");
+  }
+  FUZZ_CHECK(!in_string, what + ": a string is not closed");
+  FUZZ_CHECK(depth == 0, what + ": " + std::to_string(depth) + " parentheses are not closed");
+}
+
+// AutoLISP reads no number with a period that follows no digit, so the script puts a 0
+// before each such period.
+std::string ZeroBeforePeriods(const std::string& value) {
+  std::string normal;
+  for (const char c : value) {
+    if (c == '.' && (normal.empty() || normal.back() < '0' || normal.back() > '9')) normal += '0';
+    normal += c;
+  }
+  return normal;
+}
+
+void CheckSetvar(const std::string& line, int16_t row) {
+  const std::string& name = RowName[static_cast<std::size_t>(row)];
+  const std::string& type = RowType[static_cast<std::size_t>(row)];
+  const std::string& value = RowValue[static_cast<std::size_t>(row)];
+  const std::string what = "the setvar line of " + name + " (" + line + ")";
+  const std::string head = "(setvar \"" + name + "\" ";
+  FUZZ_CHECK(line.size() > head.size() && line.compare(0, head.size(), head) == 0 && line.back() == ')',
+            what + " is not a setvar of it");
+  CheckBalanced(line, what);
+  FUZZ_CHECK(ValuePasses(type, value), what + ": its value \"" + value + "\" does not pass as " + type);
+  const std::string argument = line.substr(head.size(), line.size() - head.size() - 1);
+  if (type == "S") {
+    const std::optional<std::string> text = StringValue(argument);
+    FUZZ_CHECK(text.has_value(), what + ": the argument is not one string");
+    FUZZ_CHECK(StringValue(value).has_value() ? argument == value : *text == value,
+              what + ": the string is not the value \"" + value + "\"");
+    return;
+  }
+  const std::string normal = ZeroBeforePeriods(value);
+  FUZZ_CHECK(ValuePasses(type, normal), what + ": the number written does not pass as " + type);
+  std::string want = normal;
+  if (type == "P") {
+    std::replace(want.begin(), want.end(), ',', ' ');
+    want = "'(" + want + ")";
+  } else if (IsAngleVariable(name)) {
+    want = "(* " + normal + " 0.0174532)";
+  }
+  FUZZ_CHECK(argument == want, what + ": the argument is not " + want);
+}
+
+}  // namespace
+
+void CheckUpdateScript(const std::string& text) {
+  static const char* const head[] = {
+      "(SETQ EL 0)",
+      "(command \"shell\" \"del $$$.lsp\")",
+      "(graphscr)",
+      "(setq oe *error*)",
+      "(DEFUN $$$ ()",
+      "(DEFUN *ERROR* (MSG)",
+      "(SETQ EL (+ EL 1))",
+      "($$$)",
+      ")",
+      "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))",
+  };
+  static const char* const tail[] = {
+      "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))",
+      "(setq *error* oe)",
+      "(setq $$$ nil)",
+      "(prin1)",
+      ")",
+      "($$$)",
+  };
+  constexpr std::size_t HeadLines = std::size(head);
+  constexpr std::size_t TailLines = std::size(tail);
+
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    FUZZ_CHECK(end != std::string::npos, "the script's last line has no CR LF");
+    std::string line = text.substr(at, end - at);
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, "a CR or LF inside line " + std::to_string(lines.size() + 1));
+    lines.push_back(std::move(line));
+    at = end + 2;
+  }
+  CheckBalanced(text, "the script");
+
+  std::vector<int16_t> changed;
+  for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
+    if (RowChanged[static_cast<std::size_t>(row)] == 1) changed.push_back(row);
+  }
+  FUZZ_CHECK(lines.size() == HeadLines + TailLines + 6 * changed.size(),
+            "the script has " + std::to_string(lines.size()) + " lines for " + std::to_string(changed.size()) +
+                " changed variables");
+  for (std::size_t i = 0; i < HeadLines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + lines[i]);
+  for (std::size_t i = 0; i < TailLines; ++i) {
+    const std::string& line = lines[lines.size() - TailLines + i];
+    FUZZ_CHECK(line == tail[i], "tail line " + std::to_string(i + 1) + " is " + line);
+  }
+  for (std::size_t b = 0; b < changed.size(); ++b) {
+    const std::size_t first = HeadLines + 6 * b;
+    const std::string block = "block " + std::to_string(b);
+    FUZZ_CHECK(lines[first] == "(if (= el  " + std::to_string(b) + " )", block + " opens with " + lines[first]);
+    FUZZ_CHECK(lines[first + 1] == "(progn", block + ": no (progn");
+    CheckSetvar(lines[first + 2], changed[b]);
+    FUZZ_CHECK(lines[first + 3] == "(setq el (1+ el))", block + ": no count");
+    FUZZ_CHECK(lines[first + 4] == ")" && lines[first + 5] == ")", block + ": not closed");
+  }
+}
+
+Waiting WaitingIn() {
+  switch (KitVariables.CurrentWindow) {
+    case VariablesWindow:
+      return Waiting::MainList;
+    case HelpOrIndexWindow:
+      return Waiting::Index;
+    case ConfirmWindow:
+      return pc::frame_text(pc::machine().frame(), 13, 31, 8) == "< Okay >" ? Waiting::Confirm : Waiting::TextBox;
+    case PopupWindow:
+      if (KitVariables.PopupKind == 3) return Waiting::Editor;
+      if (KitVariables.PopupKind == 4) return Waiting::Message;
+      return Waiting::Other;
+    default:
+      return Waiting::Other;
+  }
+}
+
+ConfirmState ConfirmShown(const pc::Frame& frame) {
+  return ConfirmState{pc::frame_text(frame, 11, 31, 22) == "Okay to save changes ?",
+                      pc::frame_attribute(frame, 13, 31) == WhiteOnBlue};
+}
+
+WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
+  source_ = &source;
+  finish_ = finish_with_end;
+  const InFuzzFolder folder;
+  WriteFuzzFile("talvex.dat", SampleValues());
+  std::remove("$$$.lsp");
+  ResetTalvex();
+  console_.then([this] { OnWait(); });
+
+  std::string message;
+  int code = -1;
+  pc::InterruptVector clock_after;
+  pc::Frame last;
+  {
+    pc::Machine machine(console_);
+    try {
+      code = RunTalvex(message);
+      outcome_.ended = true;
+      machine.present();
+    } catch (const pc::ScriptExhausted&) {
+    }
+    clock_after = machine.get_vector(0x1C);
+    last = machine.frame();
+  }
+  if (outcome_.ended) {
+    FUZZ_CHECK(code == 0, "TALVEX ended with code " + std::to_string(code) + ": " + message);
+    FUZZ_CHECK(clock_after == pc::InterruptVector{}, "the clock's timer hook outlived the program");
+    outcome_.wrote_script = ReadFuzzFile("$$$.lsp", outcome_.script);
+    for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      if (RowChanged[r] == 1) outcome_.changed.emplace_back(RowName[r], RowValue[r]);
+    }
+    CheckExit(last, outcome_.wrote_script, outcome_.script);
+  } else {
+    FUZZ_CHECK(!finish_, "the walk to END did not end the program");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path())) {
+    const std::string name = entry.path().filename().string();
+    FUZZ_CHECK(name == "talvex.dat" || name == "$$$.lsp", "the run left " + name + " behind");
+  }
+  std::remove("$$$.lsp");
+  ResetTalvex();
+  return outcome_;
+}
+
+void WatchedRun::OnWait() {
+  const pc::Frame frame = pc::machine().frame();
+  CheckEveryWait(frame);
+  const Waiting where = WaitingIn();
+  if (where == Waiting::MainList) CheckMainList(frame);
+  if (where == Waiting::Confirm) last_confirm_ = ConfirmShown(frame);
+
+  if (!source_done_) {
+    if ((*source_)(console_)) {
+      ++outcome_.events;
+      console_.then([this] { OnWait(); });
+      return;
+    }
+    source_done_ = true;
+  }
+  if (finish_ && CloseTowardsEnd(frame)) console_.then([this] { OnWait(); });
+}
+
+void WatchedRun::CheckEveryWait(const pc::Frame& frame) {
+  pc::Machine& machine = pc::machine();
+  const pc::BiosData& bios = machine.bios();
+  FUZZ_CHECK(bios.columns == 80 && bios.rows_minus_one == 24 && bios.regen_length == 4000 && bios.page_offset == 0,
+            "the text screen is no longer 80 x 25");
+  FUZZ_CHECK(!frame.cursor_visible || (frame.cursor_row < pc::ScreenRows && frame.cursor_column < pc::ScreenColumns),
+            "a visible cursor off the screen");
+  FUZZ_CHECK(machine.get_vector(0x1C) != pc::InterruptVector{}, "the clock's timer hook is gone while the program runs");
+  const int16_t current = KitVariables.CurrentWindow;
+  FUZZ_CHECK(current == ConfirmWindow || current == VariablesWindow || current == HelpOrIndexWindow ||
+                current == PopupWindow,
+            "window " + std::to_string(current) + " is current");
+  for (int16_t w = 0; w < WindowCount; ++w) {
+    if (w == ConfirmWindow || w == VariablesWindow || w == HelpOrIndexWindow || w == PopupWindow) continue;
+    FUZZ_CHECK(WindowTable[static_cast<std::size_t>(w)].empty(), "window " + std::to_string(w) + " is recorded");
+  }
+}
+
+void WatchedRun::CheckMainList(const pc::Frame& frame) {
+  ++outcome_.main_waits;
+  FUZZ_CHECK(KitVariables.PopupKind == 0, "a pop-up kind is left over in the main list");
+  FUZZ_CHECK(WindowTable[ConfirmWindow].empty() && WindowTable[PopupWindow].empty(),
+            "a dialog's window is still recorded in the main list");
+  if (!start_) start_ = frame;
+
+  for (int row = 1; row <= pc::ScreenRows; ++row) {
+    for (int column = 1; column <= pc::ScreenColumns; ++column) {
+      if (Live(row, column)) continue;
+      FUZZ_CHECK(frame.character(row - 1, column - 1) == start_->character(row - 1, column - 1) &&
+                    frame.attribute(row - 1, column - 1) == start_->attribute(row - 1, column - 1),
+                "a trace on the main screen: " + CellText(frame, row, column) + ", at the start " +
+                    CellText(*start_, row, column));
+    }
+  }
+
+  const int16_t current = CurrentRow;
+  FUZZ_CHECK(current == 1 || (current >= FirstVariableRow && current <= LastRow),
+            "the current row between passes is " + std::to_string(current));
+  if (current == 1) {
+    for (int column = 49; column <= 78; ++column) {
+      FUZZ_CHECK(column > 64 || (frame.character(2, column - 1) == start_->character(2, column - 1) &&
+                                frame.attribute(2, column - 1) == start_->attribute(2, column - 1)),
+                "the variable field changed before any pick");
+      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
+                    frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
+                "the value field changed before any pick");
+    }
+  } else {
+    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)].substr(0, 16), "the variable field");
+    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)].substr(0, 30), "the value field");
+  }
+
+  const std::vector<uint8_t> panel = Panel(frame);
+  const auto [seen, first_time] = panels_.emplace(current, panel);
+  FUZZ_CHECK(first_time || seen->second == panel,
+            "the help panel of " + RowName[static_cast<std::size_t>(current)] + " is not as it was shown before");
+
+  FUZZ_CHECK(ListViewFrom(frame) != 0, "the list does not show 15 consecutive items");
+  FUZZ_CHECK(ListBarRow(frame) != 0, "the list does not show exactly one bar");
+
+  CheckTables();
+}
+
+void WatchedRun::CheckTables() {
+  Snapshot now;
+  now.names.assign(RowName.begin(), RowName.end());
+  now.values.assign(RowValue.begin(), RowValue.end());
+  now.types.assign(RowType.begin(), RowType.end());
+  now.flags.assign(RowChanged.begin(), RowChanged.end());
+  if (!loaded_) {
+    loaded_ = now;
+    last_ = now;
+  }
+  FUZZ_CHECK(now.names == loaded_->names && now.types == loaded_->types, "RowName or RowType changed");
+  int changes = 0;
+  for (std::size_t row = 0; row < now.values.size(); ++row) {
+    const std::string& value = now.values[row];
+    const int16_t flag = now.flags[row];
+    const bool variable = row >= static_cast<std::size_t>(FirstVariableRow);
+    FUZZ_CHECK(variable || (value == loaded_->values[row] && flag == 0), Row(static_cast<int>(row)) + " of the menu changed");
+    FUZZ_CHECK(flag == 0 || flag == 1, Row(static_cast<int>(row)) + " has the flag " + std::to_string(flag));
+    FUZZ_CHECK(flag >= last_.flags[row], Row(static_cast<int>(row)) + ": its flag went back to 0");
+    if (value != last_.values[row]) {
+      ++changes;
+      FUZZ_CHECK(static_cast<int16_t>(row) == CurrentRow, Row(static_cast<int>(row)) + " changed, not the current one");
+      FUZZ_CHECK(ValuePasses(now.types[row], value), Row(static_cast<int>(row)) + " took \"" + value +
+                                                        "\", which does not pass as " + now.types[row]);
+      FUZZ_CHECK(value.size() <= 20 && value.front() != ' ' && value.back() != ' ',
+                Row(static_cast<int>(row)) + " took \"" + value + "\", which the input window cannot give");
+      FUZZ_CHECK(flag == 1, Row(static_cast<int>(row)) + " changed without its flag");
+    } else {
+      FUZZ_CHECK(flag == last_.flags[row], Row(static_cast<int>(row)) + ": its flag was set by an edit that changed nothing");
+    }
+  }
+  FUZZ_CHECK(changes <= 1, std::to_string(changes) + " values changed in one pass");
+  // The script END would write now: checked after every edit, not only the last.
+  if (changes != 0) CheckUpdateScript(ScriptText());
+  last_ = std::move(now);
+}
+
+void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {
+  for (int row = 1; row <= pc::ScreenRows; ++row) {
+    for (int column = 1; column <= pc::ScreenColumns; ++column) {
+      FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == GreyOnBlack,
+                "the screen is not wiped after the exit: " + CellText(frame, row, column));
+    }
+  }
+  FUZZ_CHECK(last_confirm_.has_value(), "the program ended without a confirmation");
+  if (last_confirm_->end) {
+    FUZZ_CHECK(wrote_script, "END and Okay wrote no $$$.lsp");
+    CheckUpdateScript(script);
+  } else {
+    FUZZ_CHECK(!wrote_script, "QUIT wrote $$$.lsp");
+    FUZZ_CHECK(!frame.cursor_visible && frame.cursor_row == 0 && frame.cursor_column == 0,
+              "QUIT left the cursor shown or away from the top left corner");
+  }
+}
+
+bool WatchedRun::CloseTowardsEnd(const pc::Frame& frame) {
+  FUZZ_CHECK(outcome_.closing_keys < MaxClosingKeys, "no way back to END in " + std::to_string(MaxClosingKeys) + " keys");
+  ++outcome_.closing_keys;
+  if (!released_) {
+    released_ = true;
+    console_.release();
+    return true;
+  }
+  switch (WaitingIn()) {
+    case Waiting::MainList: {
+      const int bar = ListBarRow(frame);
+      if (ListViewFrom(frame) != 1) {
+        console_.key(Home);
+      } else if (bar == ListTop + EndRow - 1) {
+        console_.key(Enter);
+      } else {
+        console_.key(bar < ListTop + EndRow - 1 ? Down : Up);
+      }
+      return true;
+    }
+    case Waiting::Confirm: {
+      const ConfirmState confirm = ConfirmShown(frame);
+      console_.key(confirm.end == confirm.okay ? Enter : Tab);
+      return true;
+    }
+    case Waiting::Editor: {
+      const std::string& type = RowType[static_cast<std::size_t>(CurrentRow)];
+      console_.key(CtrlE).type(type == "P" ? "0,0" : "0").key(Enter);
+      return true;
+    }
+    default:
+      console_.key(Esc);
+      return true;
+  }
+}

@@ -1,0 +1,116 @@
+// A watched run of the whole of TALVEX in the scripted console: the input comes from a
+// source one event at a time, and every time the program waits for input the watch checks
+// what must always hold. Shared by the whole-program fuzz target and the soak test.
+//
+// What is checked at every wait:
+// - the machine still has its 80 x 25 text screen (BIOS columns, rows, buffer length,
+//   page), a visible cursor lies on it, the clock's timer hook is in place, and the
+//   current window is one the program opens (10, 15, 16 or 21), with no window of any
+//   other number recorded in the kit's table.
+// Back in the main list (window 15 current), with every pop-up closed:
+// - windows 10 and 21 are gone from the table: nothing is left open;
+// - every cell but those of the status fields (row 3 columns 49-64, row 4 columns 49-78),
+//   the clock (row 4 columns 12-21), the help panel's working rows (rows 9-23 columns
+//   3-63) and the list's working rows (rows 9-23 columns 66-79) is, character and
+//   attribute, what the first wait in the main list showed. Only those four places are
+//   ever written outside a pop-up, and a pop-up puts back what it covered, so any other
+//   difference is a trace of a window that did not close cleanly;
+// - the status fields show the current variable's name and value (cut at 16 and 30
+//   characters, yellow on black, the rest of the field blank in the frame's colour), or
+//   are as at the start while no variable has been current;
+// - the help panel shows what it showed the first time this variable was current: its
+//   page is repainted whole on every pick, so a dialog closed over it must leave it so;
+// - the list shows 15 consecutive items and exactly one bar;
+// - between two such waits RowName and RowType stay as loaded, no menu row changes, no
+//   flag goes back to 0 or beyond 1, and at most one variable's value changes: the
+//   current one's, only by an edit whose value passes its type's checks, is trimmed and
+//   at most 20 characters long; its flag is then 1, and a flag only becomes 1 when the
+//   value differs from the one before that edit. After each such edit the script END
+//   would write (ScriptText) passes CheckUpdateScript.
+// After the program ends: exit code 0, the clock's hook removed, the screen blank light
+// grey on black; after END the update script is well formed and sets exactly the changed
+// variables to their values (CheckUpdateScript); after QUIT there is no script and the
+// cursor is hidden at the top left corner.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/console.h"
+#include "pc/scripted_console.h"
+
+// Throws FuzzFinding unless `text`, the $$$.lsp written on END, is well formed for the row
+// tables as they stand: the fixed head and tail, one numbered block for each changed
+// variable in row order and nothing else, each setting its variable to its value in the
+// form AutoLISP reads, parentheses and strings balanced, no comment outside a string.
+void CheckUpdateScript(const std::string& text);
+
+// Where the program waits, as the window kit's state shows it.
+enum class Waiting { MainList, Confirm, TextBox, Index, Editor, Message, Other };
+Waiting WaitingIn();
+
+// In a confirmation box: whether it is END's and whether Okay is the chosen button.
+struct ConfirmState {
+  bool end = false;
+  bool okay = false;
+};
+ConfirmState ConfirmShown(const pc::Frame& frame);
+
+struct WatchedOutcome {
+  bool ended = false;         // RunTalvex returned
+  bool wrote_script = false;  // $$$.lsp is there afterwards
+  std::string script;
+  long events = 0;      // events the source supplied
+  long main_waits = 0;  // waits checked in the main list
+  long closing_keys = 0;
+  // After the exit: the variables whose flag was set, in row order, with their values.
+  std::vector<std::pair<std::string, std::string>> changed;
+};
+
+class WatchedRun {
+ public:
+  // Pushes the next input onto the console's script and returns true, or returns false
+  // when it has no more.
+  using Source = std::function<bool(pc::ScriptedConsole&)>;
+
+  // `console` is fresh; the run takes place in the fuzz folder with the sample values.
+  explicit WatchedRun(pc::ScriptedConsole& console) : console_(console) {}
+
+  // Runs TALVEX until it ends or waits for input with nothing left. With
+  // `finish_with_end`, once the source has no more the watch releases the mouse, closes
+  // whatever is open (the editor left with a value that passes) and chooses END and Okay;
+  // the program must then end with its script written.
+  WatchedOutcome Run(const Source& source, bool finish_with_end);
+
+ private:
+  struct Snapshot {
+    std::vector<std::string> names, values, types;
+    std::vector<int16_t> flags;
+  };
+
+  void OnWait();
+  void CheckEveryWait(const pc::Frame& frame);
+  void CheckMainList(const pc::Frame& frame);
+  void CheckTables();
+  void CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script);
+  // One step towards END and Okay from where the program waits; false when there is none.
+  bool CloseTowardsEnd(const pc::Frame& frame);
+
+  pc::ScriptedConsole& console_;
+  const Source* source_ = nullptr;
+  bool source_done_ = false;
+  bool finish_ = false;
+  bool released_ = false;
+  WatchedOutcome outcome_;
+
+  std::optional<pc::Frame> start_;
+  std::map<int16_t, std::vector<uint8_t>> panels_;
+  std::optional<Snapshot> loaded_;
+  Snapshot last_;
+  std::optional<ConfirmState> last_confirm_;
+};

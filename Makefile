@@ -48,4 +48,4 @@ fuzz:
 	@fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf build build-sanitize run
+	rm -rf build build-sanitize build-fuzz run

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
-#include <set>
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
@@ -35,6 +35,9 @@ constexpr int ListTop = 9;
 constexpr int ListRows = 15;
 constexpr int ListLeft = 66;
 constexpr int ListWidth = 14;
+
+// Seconds the clock may be off the console's time of day.
+constexpr double ClockTolerance = 4.0;
 
 // A walk to END takes a few dozen keys from anywhere; this many means it cannot get there.
 constexpr long MaxClosingKeys = 400;
@@ -72,6 +75,25 @@ void CheckField(const pc::Frame& frame, int row, int column, int width, const st
                   frame.attribute(row - 1, column - 1 + i) == want_attr,
               what + " does not show \"" + text + "\": " + CellText(frame, row, column + i));
   }
+}
+
+// The time of day the clock shows, in seconds since midnight: "hh:mm:ssam" or "pm",
+// the hour's leading zero blank; nothing when the cells hold no such time.
+std::optional<int> ClockTime(const pc::Frame& frame) {
+  const std::string t = pc::frame_text(frame, 4, 12, 10);
+  auto digit = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+  if (!(digit(1) && digit(3) && digit(4) && digit(6) && digit(7) && t[2] == ':' && t[5] == ':' &&
+        (t[0] == ' ' || t[0] == '1') && (t[8] == 'a' || t[8] == 'p') && t[9] == 'm')) {
+    return std::nullopt;
+  }
+  for (int column = 12; column <= 21; ++column) {
+    if (pc::frame_attribute(frame, 4, column) != YellowOnBlack) return std::nullopt;
+  }
+  const int hour = (t[0] == '1' ? 10 : 0) + (t[1] - '0');
+  const int minute = (t[3] - '0') * 10 + (t[4] - '0');
+  const int second = (t[6] - '0') * 10 + (t[7] - '0');
+  if (hour < 1 || hour > 12 || minute > 59 || second > 59) return std::nullopt;
+  return ((hour % 12) + (t[8] == 'p' ? 12 : 0)) * 3600 + minute * 60 + second;
 }
 
 std::vector<uint8_t> Panel(const pc::Frame& frame) {
@@ -415,6 +437,24 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   } else {
     CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)].substr(0, 16), "the variable field");
     CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)].substr(0, 30), "the value field");
+  }
+
+  // The clock, once it has first written: a time of day within a few seconds of the
+  // console's, as its half-tick arithmetic and its redraw once a second lag or lead.
+  const std::optional<int> shown = ClockTime(frame);
+  if (shown || clock_seen_) {
+    FUZZ_CHECK(shown.has_value(), "the clock shows no time: \"" + pc::frame_text(frame, 4, 12, 10) + "\"");
+    clock_seen_ = true;
+    const double now = console_.local_time().seconds_since_midnight;
+    const double lag = std::remainder(now - *shown, 86400.0);
+    FUZZ_CHECK(std::fabs(lag) <= ClockTolerance, "the clock shows " + pc::frame_text(frame, 4, 12, 10) + " at " +
+                                                     std::to_string(now) + " s past midnight");
+  } else {
+    for (int column = 12; column <= 21; ++column) {
+      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
+                     frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
+                 "the clock's cells changed before its first time");
+    }
   }
 
   const std::vector<uint8_t> panel = Panel(frame);

@@ -18,6 +18,8 @@
 // - the status fields show the current variable's name and value (cut at 16 and 30
 //   characters, yellow on black, the rest of the field blank in the frame's colour), or
 //   are as at the start while no variable has been current;
+// - the clock, once it has first written, shows a time of day within a few seconds of
+//   the console's, in yellow on black;
 // - the help panel shows what it showed the first time this variable was current: its
 //   page is repainted whole on every pick, so a dialog closed over it must leave it so;
 // - the list shows 15 consecutive items and exactly one bar;
@@ -113,4 +115,5 @@ class WatchedRun {
   std::optional<Snapshot> loaded_;
   Snapshot last_;
   std::optional<ConfirmState> last_confirm_;
+  bool clock_seen_ = false;
 };

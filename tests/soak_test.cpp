@@ -77,9 +77,11 @@ class SoakSource {
     if (pick < 70) {
       console.key(Key());
     } else if (pick < 76) {
-      console.mouse_at(random_.Below(80), random_.Below(25));
+      const int column = random_.Below(80);
+      console.mouse_at(column, random_.Below(25));
     } else if (pick < 80) {
-      console.mouse_move(random_.Below(3) - 1, random_.Below(3) - 1);
+      const int columns = random_.Below(3) - 1;
+      console.mouse_move(columns, random_.Below(3) - 1);
     } else if (pick < 85) {
       console.click(random_.Below(4) == 0 ? 2 : 1);
     } else if (pick < 87) {
@@ -89,7 +91,8 @@ class SoakSource {
     } else if (pick < 91) {
       console.wheel(random_.Below(5) - 2);
     } else if (pick < 93) {
-      console.mickeys(random_.Below(81) - 40, random_.Below(41) - 20);
+      const int dx = random_.Below(81) - 40;
+      console.mickeys(dx, random_.Below(41) - 20);
     } else if (pick < 96) {
       console.wait_ms(random_.Below(300));
     } else if (pick < 98) {

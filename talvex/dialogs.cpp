@@ -39,12 +39,6 @@ void OpenDialog(int16_t window, const std::string& title, int16_t row, int16_t c
 
 void CloseDialog() { CloseWindow(DialogWindow, 1); }
 
-void WriteAt(int row, int column, uint8_t colour, const std::string& text) {
-  TextColour(colour);
-  GotoRowColumn(row, column);
-  WriteText(text);
-}
-
 void WaitForAnyKey() { pc::machine().key_read(); }
 
 }  // namespace

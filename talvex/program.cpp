@@ -40,12 +40,6 @@ constexpr int16_t VariablesWindow = 15;
 
 enum class Pass { Continue, Quit, End };
 
-void WriteAt(int row, int column, uint8_t colour, const std::string& text) {
-  TextColour(colour);
-  GotoRowColumn(row, column);
-  WriteText(text);
-}
-
 std::string Line(char left, char middle_mark, char right, char fill) {
   std::string s(80, fill);
   s[0] = left;

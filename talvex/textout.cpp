@@ -54,4 +54,10 @@ void WriteText(const std::string& s) {
   PlaceCursor(row, column);
 }
 
+void WriteAt(int row, int column, uint8_t attr, const std::string& s) {
+  TextColour(attr);
+  GotoRowColumn(row, column);
+  WriteText(s);
+}
+
 void ResetTextOut() { TextAttr = 0x07; }

@@ -15,5 +15,8 @@ void GotoRowColumn(int row, int column);
 // last cell of the screen is dropped, the screen never scrolls.
 void WriteText(const std::string& s);
 
+// The three at once: `s` in colour `attr` from a 1-based row and column.
+void WriteAt(int row, int column, uint8_t attr, const std::string& s);
+
 // The colour as the program starts with it: light grey on black (tests).
 void ResetTextOut();

@@ -29,6 +29,71 @@ constexpr int64_t PortReadUs = 1;
 // are replayed.
 constexpr uint32_t MaxTicksReplayed = 36;
 
+// The cursor as a frame shows it: from the BIOS position and shape, or from a frame.
+struct CursorView {
+  int row;
+  int column;
+  uint8_t start;
+  uint8_t end;
+  bool visible;
+  bool operator==(const CursorView&) const = default;
+};
+
+CursorView cursor_view(uint16_t position, uint16_t shape) {
+  return CursorView{position >> 8, position & 0xFF, static_cast<uint8_t>((shape >> 8) & 0x1F),
+                    static_cast<uint8_t>(shape & 0x1F), (shape & 0x2000) == 0};
+}
+
+CursorView cursor_view(const Frame& f) {
+  return CursorView{f.cursor_row, f.cursor_column, f.cursor_start, f.cursor_end, f.cursor_visible};
+}
+
+// The line count at a machine time, and where in the frame that line lies.
+struct Beam {
+  double lines;
+  double whole;
+  int64_t line;   // 0 to LinesPerFrame - 1
+  int64_t frame;  // frames since time 0
+};
+
+Beam beam_at(int64_t us) {
+  const double lines = static_cast<double>(us) * LineRate / 1e6;
+  const double whole = std::floor(lines);
+  const auto count = static_cast<int64_t>(whole);
+  return Beam{lines, whole, count % LinesPerFrame, count / LinesPerFrame};
+}
+
+bool vertical_blank(const Beam& b) { return b.line >= VisibleLines; }
+
+uint8_t status_of(const Beam& b) {
+  const bool horizontal_blank = b.lines - b.whole >= 1.0 - HorizontalBlankShare;
+  uint8_t value = 0;
+  if (horizontal_blank || vertical_blank(b)) value |= 0x01;
+  if (vertical_blank(b)) value |= 0x08;
+  return value;
+}
+
+// The first microsecond after `us` at which the status port reads otherwise than at `us`:
+// the next start or end of a horizontal retrace in the visible lines, or the end of the
+// vertical retrace (in which bit 0 stays set). The estimate from the rates is checked
+// against the reading itself, microsecond by microsecond, for the last few steps.
+int64_t next_status_change(int64_t us) {
+  const Beam b = beam_at(us);
+  const uint8_t value = status_of(b);
+  double target;
+  if (vertical_blank(b)) {
+    target = static_cast<double>((b.frame + 1) * LinesPerFrame);
+  } else if ((value & 0x01) != 0) {
+    target = b.whole + 1.0;
+  } else {
+    target = b.whole + 1.0 - HorizontalBlankShare;
+  }
+  int64_t at = static_cast<int64_t>(std::ceil(target * 1e6 / LineRate)) - 2;
+  if (at <= us || status_of(beam_at(at)) != value) at = us + 1;
+  while (status_of(beam_at(at)) == value) ++at;
+  return at;
+}
+
 }  // namespace
 
 Machine& machine() {
@@ -61,11 +126,12 @@ uint8_t* Machine::segment(uint16_t segment) {
 Frame Machine::frame() const {
   Frame f;
   std::copy_n(display_.begin(), ScreenBytes, f.cells.begin());
-  f.cursor_row = cursor_position_ >> 8;
-  f.cursor_column = cursor_position_ & 0xFF;
-  f.cursor_start = static_cast<uint8_t>((cursor_shape_ >> 8) & 0x1F);
-  f.cursor_end = static_cast<uint8_t>(cursor_shape_ & 0x1F);
-  f.cursor_visible = (cursor_shape_ & 0x2000) == 0;
+  const CursorView cursor = cursor_view(cursor_position_, cursor_shape_);
+  f.cursor_row = cursor.row;
+  f.cursor_column = cursor.column;
+  f.cursor_start = cursor.start;
+  f.cursor_end = cursor.end;
+  f.cursor_visible = cursor.visible;
   f.monochrome = monochrome_;
   return f;
 }
@@ -105,6 +171,7 @@ uint16_t Machine::key_read() {
 }
 
 void Machine::key_flush() {
+  status_run_ = false;
   events_.clear();
   console_.poll(console_.now_us(), true, events_);
   take(events_);
@@ -140,29 +207,39 @@ void Machine::mouse_motion(int16_t& cx, int16_t& dx) {
 }
 
 uint8_t Machine::inp(uint16_t port) {
-  clock_us_ += PortReadUs;
+  const bool status_port = port == bios_.crtc_port + 6;
+  int64_t at = clock_us_ + PortReadUs;
+  // Reading the status again, with nothing else asked of the machine since, is a wait for
+  // it to change: the reads that would see the same value again are skipped and the clock
+  // goes to the change, or to where the console's clock must catch up, whichever is first.
+  // The program sees the values, the frames and the ticks it would see read by read.
+  if (status_port && status_run_ && status_of(beam_at(at)) == status_value_) {
+    at = std::min(next_status_change(at), std::max(at, console_.now_us() + MaxLeadUs));
+  }
+  clock_us_ = at;
   catch_up();
-  if (port != bios_.crtc_port + 6) return 0xFF;
-  const double lines = static_cast<double>(clock_us_) * LineRate / 1e6;
-  const double whole = std::floor(lines);
-  const auto line = static_cast<int64_t>(whole) % LinesPerFrame;
-  const bool horizontal_blank = lines - whole >= 1.0 - HorizontalBlankShare;
-  const bool vertical_blank = line >= VisibleLines;
+  if (!status_port) {
+    status_run_ = false;
+    return 0xFF;
+  }
+  const Beam beam = beam_at(clock_us_);
   // The display takes a frame at every vertical retrace.
-  const int64_t frame_number = static_cast<int64_t>(whole) / LinesPerFrame;
-  if (vertical_blank && frame_number != last_retrace_frame_) {
-    last_retrace_frame_ = frame_number;
+  if (vertical_blank(beam) && beam.frame != last_retrace_frame_) {
+    last_retrace_frame_ = beam.frame;
     present();
   }
-  uint8_t value = 0;
-  if (horizontal_blank || vertical_blank) value |= 0x01;
-  if (vertical_blank) value |= 0x08;
-  return value;
+  status_value_ = status_of(beam);
+  status_run_ = true;
+  return status_value_;
 }
 
-void Machine::cli() { interrupts_enabled_ = false; }
+void Machine::cli() {
+  status_run_ = false;
+  interrupts_enabled_ = false;
+}
 
 void Machine::sti() {
+  status_run_ = false;
   interrupts_enabled_ = true;
   dispatch_ticks();
 }
@@ -173,6 +250,7 @@ int64_t Machine::now_us() {
 }
 
 void Machine::delay_us(int64_t microseconds) {
+  status_run_ = false;
   const int64_t end = now_us() + microseconds;
   while (now_us() < end) {
     present();
@@ -184,8 +262,14 @@ void Machine::delay_us(int64_t microseconds) {
 }
 
 void Machine::present() {
-  Frame f = frame();
-  if (presented_once_ && f == last_presented_) return;
+  status_run_ = false;
+  // Most presentations, an idle tick's among them, find nothing changed: that is seen on
+  // video memory itself, without making a frame.
+  if (presented_once_ && std::equal(display_.begin(), display_.begin() + ScreenBytes, last_presented_.cells.begin()) &&
+      cursor_view(cursor_position_, cursor_shape_) == cursor_view(last_presented_)) {
+    return;
+  }
+  const Frame f = frame();
   console_.present(f);
   last_presented_ = f;
   presented_once_ = true;
@@ -206,6 +290,7 @@ void Machine::tone(int hertz, double ticks) {
 
 // Presents, dispatches the ticks that are due and blocks until input or the next tick.
 void Machine::wait_for_input() {
+  status_run_ = false;
   dispatch_ticks();
   present();
   events_.clear();

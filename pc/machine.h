@@ -102,7 +102,10 @@ class Machine {
   // --- Ports, interrupts, timer ---------------------------------------------------------
   // Reading a port takes a microsecond of machine time. The CRT status port (3DAh/3BAh)
   // runs at real rates: bit 0 during every horizontal and vertical retrace, bit 3 during
-  // the vertical one.
+  // the vertical one. A read of the status port that follows one, with nothing else asked
+  // of the machine in between, and would see the same value, is taken as the wait it is:
+  // it returns at the next change (or where the console's clock catches up), so a paced
+  // loop costs a few reads a retrace, at the machine time it took read by read.
   uint8_t inp(uint16_t port);
   void cli();
   void sti();
@@ -162,6 +165,10 @@ class Machine {
   uint32_t last_tick_ = 0;
   int64_t clock_us_ = 0;
   int64_t last_retrace_frame_ = -1;
+  // The last read of the status port and whether nothing else was asked of the machine
+  // since: a run of such reads is a wait for the status to change.
+  uint8_t status_value_ = 0;
+  bool status_run_ = false;
 
   bool presented_once_ = false;
   Frame last_presented_{};

@@ -110,6 +110,85 @@ TEST(Machine, RetraceRunsAtRealRatesAndPresentsEachFrame) {
   EXPECT_GE(console.frames().size() - frames_before, 9u);
 }
 
+// Paced work as the services do it: the wipe's wait for the fourth start of a horizontal
+// retrace per cell, the slide's wait for each vertical retrace, a few cells written, and
+// the clock's tick handler writing a cell. `step` is called before every status read.
+struct PacedRun {
+  std::vector<int64_t> exits;       // machine time at the end of every wait
+  std::vector<int64_t> tick_times;  // machine time of every tick handled
+  std::vector<pc::Frame> frames;
+  int64_t reads = 0;
+};
+
+template <typename Step>
+PacedRun RunPaced(Step step) {
+  pc::ScriptedConsole console;
+  pc::Machine m(console);
+  PacedRun run;
+  struct Hook {
+    pc::Machine* m;
+    PacedRun* run;
+  } hook{&m, &run};
+  m.set_vector(0x1C, pc::InterruptVector{[](void* context) {
+                                           auto* h = static_cast<Hook*>(context);
+                                           h->run->tick_times.push_back(h->m->now_us());
+                                           ++h->m->video()[2 * 79];
+                                         },
+                                         &hook});
+  m.sti();
+  auto read = [&] {
+    step(m);
+    ++run.reads;
+    return m.inp(0x3DA);
+  };
+  for (int cell = 0; cell < 2400; ++cell) {
+    while (read() & 1) {
+    }
+    m.cli();
+    for (int start = 0; start < 4; ++start) {
+      if (start > 0) {
+        while (read() & 1) {
+        }
+      }
+      while (!(read() & 1)) {
+      }
+    }
+    m.video()[(cell % 2000) * 2] = static_cast<uint8_t>('A' + cell % 26);
+    m.sti();
+    run.exits.push_back(m.now_us());
+  }
+  for (int i = 0; i < 30; ++i) {
+    while (read() & 8) {
+    }
+    while (!(read() & 8)) {
+    }
+    m.video()[2 * 160 + i * 2] = static_cast<uint8_t>('0' + i % 10);
+    run.exits.push_back(m.now_us());
+  }
+  run.frames = console.frames();
+  return run;
+}
+
+// A status read after sti() is a read by itself; read after read is a run that jumps to
+// the change. Both must give the same waits, ticks and frames.
+TEST(Machine, ARunOfStatusReadsJumpsToTheChangeAndShowsTheSameAsReadByRead) {
+  const PacedRun read_by_read = RunPaced([](pc::Machine& m) {
+    const bool enabled = m.interrupts_enabled();
+    m.cli();
+    if (enabled) m.sti();
+  });
+  const PacedRun jumping = RunPaced([](pc::Machine&) {});
+  EXPECT_EQ(jumping.exits, read_by_read.exits);
+  EXPECT_EQ(jumping.tick_times, read_by_read.tick_times);
+  ASSERT_EQ(jumping.frames.size(), read_by_read.frames.size());
+  EXPECT_TRUE(jumping.frames == read_by_read.frames);
+  // 0.3 s of paced work: hundreds of thousands of reads one by one, a few each wait here.
+  EXPECT_GT(read_by_read.exits.back(), 300000);
+  EXPECT_GT(read_by_read.tick_times.size(), 4u);
+  EXPECT_GT(read_by_read.frames.size(), 20u);
+  EXPECT_GT(read_by_read.reads, 100 * jumping.reads / 10);
+}
+
 TEST(Machine, MonochromeConsoleGivesAMonochromeAdapter) {
   pc::ScriptedConsole console;
   console.set_monochrome(true);

@@ -24,11 +24,20 @@ std::string Slurp(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Where the folder is made: TMPDIR when set, else shared memory where the system has it
+// (the targets write talvex.dat on every run, and a disk's file system makes each of those
+// writes cost more than the run), else the system's temporary folder.
+fs::path FolderParent() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if ((tmpdir == nullptr || *tmpdir == '\0') && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 }  // namespace
 
 const std::string& FuzzFolder() {
   static const std::string folder = [] {
-    std::string name = (fs::temp_directory_path() / "talven-fuzz-XXXXXX").string();
+    std::string name = (FolderParent() / "talven-fuzz-XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("talven fuzz: mkdtemp failed");
     return name;
   }();

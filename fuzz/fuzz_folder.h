@@ -1,5 +1,5 @@
-// The private folder the fuzz targets work in: made once per process under the system's
-// temporary folder, removed when the process ends. A target enters it for one input and
+// The private folder the fuzz targets work in: made once per process in shared memory or
+// under the temporary folder, removed when the process ends. A target enters it for one input and
 // leaves it again, so the caller's current directory (where libFuzzer keeps its corpus by
 // relative paths) is never changed for longer than that.
 #pragma once

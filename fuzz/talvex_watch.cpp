@@ -96,13 +96,13 @@ std::optional<int> ClockTime(const pc::Frame& frame) {
   return ((hour % 12) + (t[8] == 'p' ? 12 : 0)) * 3600 + minute * 60 + second;
 }
 
+// The help panel's working rows, cells and attributes, row after row.
 std::vector<uint8_t> Panel(const pc::Frame& frame) {
-  std::vector<uint8_t> cells;
+  constexpr std::size_t RowBytes = (63 - 3 + 1) * 2;
+  std::vector<uint8_t> cells(RowBytes * 15);
   for (int row = 9; row <= 23; ++row) {
-    for (int column = 3; column <= 63; ++column) {
-      cells.push_back(frame.character(row - 1, column - 1));
-      cells.push_back(frame.attribute(row - 1, column - 1));
-    }
+    const auto from = frame.cells.begin() + ((row - 1) * pc::ScreenColumns + 2) * 2;
+    std::copy_n(from, RowBytes, cells.begin() + static_cast<std::ptrdiff_t>(RowBytes) * (row - 9));
   }
   return cells;
 }
@@ -116,14 +116,35 @@ std::string ListItem(int16_t row) {
 // The first item the list shows on its top row, or 0 when its rows are not 15
 // consecutive items.
 int16_t ListViewFrom(const pc::Frame& frame) {
+  std::string shown[ListRows];
+  for (int r = 0; r < ListRows; ++r) shown[r] = pc::frame_text(frame, ListTop + r, ListLeft, ListWidth);
   for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
     bool all = true;
-    for (int r = 0; r < ListRows && all; ++r) {
-      all = pc::frame_text(frame, ListTop + r, ListLeft, ListWidth) == ListItem(static_cast<int16_t>(first + r));
-    }
+    for (int r = 0; r < ListRows && all; ++r) all = shown[r] == ListItem(static_cast<int16_t>(first + r));
     if (all) return first;
   }
   return 0;
+}
+
+// The byte ranges of a frame's cells that are not Live, in row order: what must stay as at
+// the start in the main list.
+const std::vector<std::pair<std::size_t, std::size_t>>& FixedRanges() {
+  static const std::vector<std::pair<std::size_t, std::size_t>> ranges = [] {
+    std::vector<std::pair<std::size_t, std::size_t>> r;
+    for (int row = 1; row <= pc::ScreenRows; ++row) {
+      for (int column = 1; column <= pc::ScreenColumns; ++column) {
+        if (Live(row, column)) continue;
+        const auto at = static_cast<std::size_t>(((row - 1) * pc::ScreenColumns + column - 1) * 2);
+        if (!r.empty() && r.back().first + r.back().second == at) {
+          r.back().second += 2;
+        } else {
+          r.emplace_back(at, 2);
+        }
+      }
+    }
+    return r;
+  }();
+  return ranges;
 }
 
 // The screen row of the list's bar, or 0 when the list does not show exactly one.
@@ -412,9 +433,15 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
             "a dialog's window is still recorded in the main list");
   if (!start_) start_ = frame;
 
-  for (int row = 1; row <= pc::ScreenRows; ++row) {
-    for (int column = 1; column <= pc::ScreenColumns; ++column) {
-      if (Live(row, column)) continue;
+  for (const auto& [at, length] : FixedRanges()) {
+    if (std::equal(frame.cells.begin() + static_cast<std::ptrdiff_t>(at),
+                   frame.cells.begin() + static_cast<std::ptrdiff_t>(at + length),
+                   start_->cells.begin() + static_cast<std::ptrdiff_t>(at))) {
+      continue;
+    }
+    for (std::size_t cell = at / 2; cell < (at + length) / 2; ++cell) {
+      const int row = static_cast<int>(cell) / pc::ScreenColumns + 1;
+      const int column = static_cast<int>(cell) % pc::ScreenColumns + 1;
       FUZZ_CHECK(frame.character(row - 1, column - 1) == start_->character(row - 1, column - 1) &&
                     frame.attribute(row - 1, column - 1) == start_->attribute(row - 1, column - 1),
                 "a trace on the main screen: " + CellText(frame, row, column) + ", at the start " +
@@ -469,6 +496,13 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
 }
 
 void WatchedRun::CheckTables() {
+  // Tables as they were at the last check, which passed, pass again.
+  if (loaded_ && std::equal(RowValue.begin(), RowValue.end(), last_.values.begin(), last_.values.end()) &&
+      std::equal(RowChanged.begin(), RowChanged.end(), last_.flags.begin(), last_.flags.end()) &&
+      std::equal(RowName.begin(), RowName.end(), loaded_->names.begin(), loaded_->names.end()) &&
+      std::equal(RowType.begin(), RowType.end(), loaded_->types.begin(), loaded_->types.end())) {
+    return;
+  }
   Snapshot now;
   now.names.assign(RowName.begin(), RowName.end());
   now.values.assign(RowValue.begin(), RowValue.end());

@@ -2,6 +2,8 @@
 // CRT status port, with every wait turned into a blocking poll of the console.
 #include "pc/machine.h"
 
+#include "pc/crt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,12 +13,6 @@ namespace pc {
 namespace {
 
 Machine* current_machine = nullptr;
-
-// The CRT: 449 scan lines a frame at 31.469 kHz (70 Hz), lines 400 to 448 blanked.
-constexpr double LineRate = 31469.0;
-constexpr int LinesPerFrame = 449;
-constexpr int VisibleLines = 400;
-constexpr double HorizontalBlankShare = 0.2;
 
 // Paced work may run this far ahead of the console's clock before the machine presents
 // and lets the clock catch up: one frame.
@@ -46,52 +42,6 @@ CursorView cursor_view(uint16_t position, uint16_t shape) {
 
 CursorView cursor_view(const Frame& f) {
   return CursorView{f.cursor_row, f.cursor_column, f.cursor_start, f.cursor_end, f.cursor_visible};
-}
-
-// The line count at a machine time, and where in the frame that line lies.
-struct Beam {
-  double lines;
-  double whole;
-  int64_t line;   // 0 to LinesPerFrame - 1
-  int64_t frame;  // frames since time 0
-};
-
-Beam beam_at(int64_t us) {
-  const double lines = static_cast<double>(us) * LineRate / 1e6;
-  const double whole = std::floor(lines);
-  const auto count = static_cast<int64_t>(whole);
-  return Beam{lines, whole, count % LinesPerFrame, count / LinesPerFrame};
-}
-
-bool vertical_blank(const Beam& b) { return b.line >= VisibleLines; }
-
-uint8_t status_of(const Beam& b) {
-  const bool horizontal_blank = b.lines - b.whole >= 1.0 - HorizontalBlankShare;
-  uint8_t value = 0;
-  if (horizontal_blank || vertical_blank(b)) value |= 0x01;
-  if (vertical_blank(b)) value |= 0x08;
-  return value;
-}
-
-// The first microsecond after `us` at which the status port reads otherwise than at `us`:
-// the next start or end of a horizontal retrace in the visible lines, or the end of the
-// vertical retrace (in which bit 0 stays set). The estimate from the rates is checked
-// against the reading itself, microsecond by microsecond, for the last few steps.
-int64_t next_status_change(int64_t us) {
-  const Beam b = beam_at(us);
-  const uint8_t value = status_of(b);
-  double target;
-  if (vertical_blank(b)) {
-    target = static_cast<double>((b.frame + 1) * LinesPerFrame);
-  } else if ((value & 0x01) != 0) {
-    target = b.whole + 1.0;
-  } else {
-    target = b.whole + 1.0 - HorizontalBlankShare;
-  }
-  int64_t at = static_cast<int64_t>(std::ceil(target * 1e6 / LineRate)) - 2;
-  if (at <= us || status_of(beam_at(at)) != value) at = us + 1;
-  while (status_of(beam_at(at)) == value) ++at;
-  return at;
 }
 
 }  // namespace
@@ -213,24 +163,32 @@ uint8_t Machine::inp(uint16_t port) {
   // it to change: the reads that would see the same value again are skipped and the clock
   // goes to the change, or to where the console's clock must catch up, whichever is first.
   // The program sees the values, the frames and the ticks it would see read by read.
-  if (status_port && status_run_ && status_of(beam_at(at)) == status_value_) {
-    at = std::min(next_status_change(at), std::max(at, console_.now_us() + MaxLeadUs));
+  const int64_t console_us = console_.now_us();
+  if (status_port && status_run_ && at < status_until_) {
+    at = std::min(status_until_, std::max(at, console_us + MaxLeadUs));
   }
   clock_us_ = at;
-  catch_up();
+  if (clock_us_ - console_us >= MaxLeadUs) catch_up();
   if (!status_port) {
     status_run_ = false;
     return 0xFF;
   }
-  const Beam beam = beam_at(clock_us_);
-  // The display takes a frame at every vertical retrace.
-  if (vertical_blank(beam) && beam.frame != last_retrace_frame_) {
-    last_retrace_frame_ = beam.frame;
-    present();
-  }
-  status_value_ = status_of(beam);
+  if (clock_us_ < status_from_ || clock_us_ >= status_until_) read_status();
   status_run_ = true;
   return status_value_;
+}
+
+// The status at the clock and until when it stays so; the display takes a frame at every
+// vertical retrace.
+void Machine::read_status() {
+  const CrtStatus status = crt_status(clock_us_);
+  status_value_ = status.value;
+  status_from_ = clock_us_;
+  status_until_ = status.until_us;
+  if (status.vertical_retrace && status.frame != last_retrace_frame_) {
+    last_retrace_frame_ = status.frame;
+    present();
+  }
 }
 
 void Machine::cli() {
@@ -334,6 +292,11 @@ void Machine::take_mouse(const InputEvent& e) {
 
 void Machine::dispatch_ticks() {
   if (!interrupts_enabled_) return;
+  // The time of day moves with the console's clock: while that stands, no tick is due.
+  // Paced work enables interrupts after every cell, so this is asked often.
+  const int64_t console_us = console_.now_us();
+  if (ticks_started_ && console_us == ticks_looked_at_) return;
+  ticks_looked_at_ = console_us;
   const uint32_t now = tick_count();
   if (!ticks_started_) {
     ticks_started_ = true;

@@ -101,8 +101,8 @@ class Machine {
 
   // --- Ports, interrupts, timer ---------------------------------------------------------
   // Reading a port takes a microsecond of machine time. The CRT status port (3DAh/3BAh)
-  // runs at real rates: bit 0 during every horizontal and vertical retrace, bit 3 during
-  // the vertical one. A read of the status port that follows one, with nothing else asked
+  // runs at real rates (pc/crt.h): bit 0 during every horizontal and vertical retrace, bit
+  // 3 during the vertical one. A read of the status port that follows one, with nothing else asked
   // of the machine in between, and would see the same value, is taken as the wait it is:
   // it returns at the next change (or where the console's clock catches up), so a paced
   // loop costs a few reads a retrace, at the machine time it took read by read.
@@ -133,6 +133,7 @@ class Machine {
 
  private:
   void wait_for_input();
+  void read_status();
   void take(std::vector<InputEvent>& events);
   void take_mouse(const InputEvent& event);
   void dispatch_ticks();
@@ -163,11 +164,15 @@ class Machine {
   std::array<InterruptVector, 256> vectors_{};
   bool ticks_started_ = false;
   uint32_t last_tick_ = 0;
+  int64_t ticks_looked_at_ = 0;  // the console's clock when the ticks were last counted
   int64_t clock_us_ = 0;
   int64_t last_retrace_frame_ = -1;
-  // The last read of the status port and whether nothing else was asked of the machine
-  // since: a run of such reads is a wait for the status to change.
+  // What the status port reads from status_from_ until (not including) status_until_,
+  // machine time, and whether nothing else was asked of the machine since its last read:
+  // a run of such reads is a wait for the status to change.
   uint8_t status_value_ = 0;
+  int64_t status_from_ = 0;
+  int64_t status_until_ = 0;
   bool status_run_ = false;
 
   bool presented_once_ = false;

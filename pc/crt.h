@@ -1,0 +1,25 @@
+// The CRT status port of the colour or monochrome adapter: what it reads at a machine time,
+// at the real rates (449 lines a frame at 31.469 kHz, 70 Hz; lines 400 to 448 blanked; the
+// last fifth of every line in horizontal retrace). Bit 0 is set during every horizontal and
+// vertical retrace, bit 3 during the vertical one.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+struct CrtStatus {
+  uint8_t value = 0;
+  int64_t until_us = 0;       // the first microsecond after that reads otherwise
+  int64_t frame = 0;          // frames since time 0
+  bool vertical_retrace = false;
+};
+
+// The status at `us` (never negative), machine time in microseconds.
+CrtStatus crt_status(int64_t us);
+
+// The same reading from the rates in floating point, microsecond by microsecond: what
+// crt_status() must agree with. Slow; for tests.
+uint8_t crt_status_by_rates(int64_t us);
+
+}  // namespace pc

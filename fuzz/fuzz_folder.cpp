@@ -57,10 +57,16 @@ const std::string& SampleValues() {
 }
 
 void WriteFuzzFile(const std::string& name, const std::string& bytes) {
-  const fs::path path = fs::path(FuzzFolder()) / name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("talven fuzz: cannot write " + path.string());
+  const std::string path = FuzzFolder() + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool written = fd >= 0;
+  for (std::size_t at = 0; written && at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    written = n > 0;
+    if (written) at += static_cast<std::size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) throw std::runtime_error("talven fuzz: cannot write " + path);
 }
 
 bool ReadFuzzFile(const std::string& name, std::string& bytes) {

@@ -3,6 +3,7 @@
 // length. As plain text: PACKLEN counts what PACK writes, PACK never overruns, and for
 // 7-bit text the packed form is no longer, unpacks to the text and takes every pair the
 // greedy walk must take.
+#include <array>
 #include <string>
 
 #include "fuzz/fuzz_targets.h"
@@ -27,12 +28,26 @@ std::string Expanded(const std::string& stored) {
   return plain;
 }
 
-bool InTable(char first, char second) {
-  for (const auto& pair : Pairs) {
-    if (pair[0] == first && pair[1] == second) return true;
-  }
-  return false;
+// For every pair of bytes, the first table entry that holds it, or -1: a plain reading of
+// the table, made once.
+const std::array<int16_t, 65536>& FirstEntries() {
+  static const std::array<int16_t, 65536> first = [] {
+    std::array<int16_t, 65536> entries{};
+    entries.fill(-1);
+    for (std::size_t k = Pairs.size(); k-- > 0;) {
+      entries[static_cast<unsigned char>(Pairs[k][0]) * 256 + static_cast<unsigned char>(Pairs[k][1])] =
+          static_cast<int16_t>(k);
+    }
+    return entries;
+  }();
+  return first;
 }
+
+int16_t FirstEntry(char first, char second) {
+  return FirstEntries()[static_cast<unsigned char>(first) * 256 + static_cast<unsigned char>(second)];
+}
+
+bool InTable(char first, char second) { return FirstEntry(first, second) >= 0; }
 
 // `write` into destinations shorter than, as long as and longer than `count`: each ends up
 // holding the first characters of `want` as far as it reaches, the rest untouched.
@@ -93,9 +108,8 @@ int FuzzPairCode(const uint8_t* data, size_t size) {
     for (std::size_t i = 0; i < packed.size(); ++i) {
       const auto byte = static_cast<unsigned char>(packed[i]);
       if (byte >= 0x80) {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(byte - 0x80); ++k) {
-          FUZZ_CHECK(Pairs[k] != Pairs[byte - 0x80], "a pair is stored with a later entry than its first");
-        }
+        const auto& pair = Pairs[byte - 0x80];
+        FUZZ_CHECK(FirstEntry(pair[0], pair[1]) == byte - 0x80, "a pair is stored with a later entry than its first");
         at += 2;
         continue;
       }

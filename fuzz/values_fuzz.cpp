@@ -40,6 +40,26 @@ std::string PointEditForm(const std::string& printed) {
   return edit;
 }
 
+struct Tables {
+  std::array<std::string, LastRow + 1> values, names, types;
+  std::array<int16_t, LastRow + 1> changed;
+};
+
+// The row tables as they stand before each load; made once.
+const Tables& TablesBefore() {
+  static const Tables tables = [] {
+    Tables t;
+    for (std::size_t row = 0; row < t.values.size(); ++row) {
+      t.values[row] = "before " + std::to_string(row);
+      t.names[row] = "name " + std::to_string(row);
+      t.types[row] = "T";
+      t.changed[row] = static_cast<int16_t>(row % 2);
+    }
+    return t;
+  }();
+  return tables;
+}
+
 }  // namespace
 
 int FuzzValues(const uint8_t* data, size_t size) {
@@ -48,17 +68,16 @@ int FuzzValues(const uint8_t* data, size_t size) {
   WriteFuzzFile("talvex.dat", bytes);
 
   // Tables that differ from anything a load leaves, to see that a refusal touches nothing.
+  const Tables& before = TablesBefore();
   ResetTables();
-  for (std::size_t row = 0; row < RowValue.size(); ++row) {
-    RowValue[row] = "before " + std::to_string(row);
-    RowName[row] = "name " + std::to_string(row);
-    RowType[row] = "T";
-    RowChanged[row] = static_cast<int16_t>(row % 2);
-  }
-  const auto values = RowValue;
-  const auto names = RowName;
-  const auto types = RowType;
-  const auto changed = RowChanged;
+  RowValue = before.values;
+  RowName = before.names;
+  RowType = before.types;
+  RowChanged = before.changed;
+  const auto& values = before.values;
+  const auto& names = before.names;
+  const auto& types = before.types;
+  const auto& changed = before.changed;
 
   const std::optional<std::vector<std::string>> expected = PlainReading(bytes);
   bool refused = false;

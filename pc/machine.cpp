@@ -162,7 +162,9 @@ uint8_t Machine::inp(uint16_t port) {
   // Reading the status again, with nothing else asked of the machine since, is a wait for
   // it to change: the reads that would see the same value again are skipped and the clock
   // goes to the change, or to where the console's clock must catch up, whichever is first.
-  // The program sees the values, the frames and the ticks it would see read by read.
+  // The program sees the values, the frames and the ticks it would see read by read, as
+  // long as a loop that follows another wait with no cli or sti between goes on reading
+  // on the value the other one ended with (every paced routine's does).
   const int64_t console_us = console_.now_us();
   if (status_port && status_run_ && at < status_until_) {
     at = std::min(status_until_, std::max(at, console_us + MaxLeadUs));

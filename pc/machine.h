@@ -102,10 +102,13 @@ class Machine {
   // --- Ports, interrupts, timer ---------------------------------------------------------
   // Reading a port takes a microsecond of machine time. The CRT status port (3DAh/3BAh)
   // runs at real rates (pc/crt.h): bit 0 during every horizontal and vertical retrace, bit
-  // 3 during the vertical one. A read of the status port that follows one, with nothing else asked
-  // of the machine in between, and would see the same value, is taken as the wait it is:
-  // it returns at the next change (or where the console's clock catches up), so a paced
-  // loop costs a few reads a retrace, at the machine time it took read by read.
+  // 3 during the vertical one. A read of the status port that follows one, with nothing
+  // else asked of the machine in between (cli and sti count), and would see the same
+  // value, is taken as the wait it is: it returns at the next change, or where the
+  // console's clock catches up, so a paced loop costs a few reads a retrace, at the
+  // machine time it took read by read. A wait loop that follows another with nothing in
+  // between must therefore go on reading on the value that ended the other (waiting for
+  // the retrace to end after waiting for it to begin, and so on).
   uint8_t inp(uint16_t port);
   void cli();
   void sti();

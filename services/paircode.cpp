@@ -1,6 +1,7 @@
 // The pair code: its table and the packing and unpacking walks.
 #include "services/paircode.h"
 
+#include <array>
 #include <cstddef>
 #include <limits>
 
@@ -44,12 +45,25 @@ void Walk(const PairTable& table, const std::string& text, Emit emit) {
     emit(text[0]);
     return;
   }
+  // The entries by their first character, each chain in table order, so that a character
+  // is tried against the entries it can begin rather than against all of them.
+  constexpr int16_t None = -1;
+  std::array<int16_t, 256> first{};
+  first.fill(None);
+  std::array<int16_t, std::tuple_size_v<PairTable>> next{};
+  for (std::size_t k = table.size(); k-- > 0;) {
+    const auto c = static_cast<unsigned char>(table[k][0]);
+    next[k] = first[c];
+    first[c] = static_cast<int16_t>(k);
+  }
   std::size_t i = 0;
   while (i + 1 < n) {
-    std::size_t k = 0;
-    while (k < table.size() && !(table[k][0] == text[i] && table[k][1] == text[i + 1])) ++k;
-    if (k < table.size()) {
-      emit(static_cast<char>(0x80 + k));
+    int16_t entry = first[static_cast<unsigned char>(text[i])];
+    while (entry != None && table[static_cast<std::size_t>(entry)][1] != text[i + 1]) {
+      entry = next[static_cast<std::size_t>(entry)];
+    }
+    if (entry != None) {
+      emit(static_cast<char>(0x80 + entry));
       i += 2;
     } else {
       emit(text[i]);

@@ -169,8 +169,8 @@ PacedRun RunPaced(Step step) {
   return run;
 }
 
-// A status read after sti() is a read by itself; read after read is a run that jumps to
-// the change. Both must give the same waits, ticks and frames.
+// A status read after cli or sti is a read by itself; read after read is a run that jumps
+// to the change. Both must give the same waits, ticks and frames.
 TEST(Machine, ARunOfStatusReadsJumpsToTheChangeAndShowsTheSameAsReadByRead) {
   const PacedRun read_by_read = RunPaced([](pc::Machine& m) {
     const bool enabled = m.interrupts_enabled();

@@ -165,12 +165,9 @@ uint8_t Machine::inp(uint16_t port) {
   // The program sees the values, the frames and the ticks it would see read by read, as
   // long as a loop that follows another wait with no cli or sti between goes on reading
   // on the value the other one ended with (every paced routine's does).
-  const int64_t console_us = console_.now_us();
-  if (status_port && status_run_ && at < status_until_) {
-    at = std::min(status_until_, std::max(at, console_us + MaxLeadUs));
-  }
+  if (status_port && status_run_ && at < status_until_) at = std::min(status_until_, std::max(at, catch_up_at_));
   clock_us_ = at;
-  if (clock_us_ - console_us >= MaxLeadUs) catch_up();
+  if (clock_us_ >= catch_up_at_) catch_up();
   if (!status_port) {
     status_run_ = false;
     return 0xFF;
@@ -312,14 +309,20 @@ void Machine::dispatch_ticks() {
   for (uint32_t i = 0; i < due; ++i) vectors_[0x1C]();
 }
 
-// Lets the console's clock catch up with paced work that ran more than a frame ahead.
+// Lets the console's clock catch up with paced work that ran more than a frame ahead. The
+// console's clock only goes forward, so until catch_up_at_ it cannot be time yet.
 void Machine::catch_up() {
-  if (clock_us_ - console_.now_us() < MaxLeadUs) return;
+  const int64_t console_us = console_.now_us();
+  if (clock_us_ - console_us < MaxLeadUs) {
+    catch_up_at_ = console_us + MaxLeadUs;
+    return;
+  }
   present();
   events_.clear();
   console_.poll(clock_us_, false, events_);
   take(events_);
   dispatch_ticks();
+  catch_up_at_ = console_.now_us() + MaxLeadUs;
 }
 
 int64_t Machine::next_tick_deadline() {

@@ -177,6 +177,7 @@ class Machine {
   int64_t status_from_ = 0;
   int64_t status_until_ = 0;
   bool status_run_ = false;
+  int64_t catch_up_at_ = 0;  // machine time before which paced work cannot be a frame ahead
 
   bool presented_once_ = false;
   Frame last_presented_{};

@@ -13,11 +13,14 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
-# The longest input worth trying: a talvex.dat with a line past the 4096-character limit,
-# and for the others enough bytes for a few thousand events.
+# The longest input worth trying: a talvex.dat with a line past the 4096-character limit;
+# for the pair code several times the longest line the programs pack or unpack (a help
+# panel slot is 60 characters), since nothing in it depends on length beyond that; for
+# the others enough bytes for a few thousand events.
 max_len() {
   case $1 in
     values) echo 12000 ;;
+    paircode) echo 512 ;;
     *) echo 4096 ;;
   esac
 }

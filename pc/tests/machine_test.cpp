@@ -58,6 +58,29 @@ TEST(Machine, TicksFollowLocalTimeAndCallTheVector) {
   EXPECT_LE(calls, 19);
 }
 
+// A wait wakes once a tick, one poll each; a tick that writes nothing visible presents
+// nothing, one that writes presents once.
+TEST(Machine, AnIdleTickPresentsNothingAndATickThatWritesPresentsOnce) {
+  pc::ScriptedConsole console;
+  console.wait_ms(2000).key('x');
+  pc::Machine m(console);
+  static int ticks = 0;
+  ticks = 0;
+  m.set_vector(0x1C, pc::InterruptVector{[](void* machine) {
+                                           // Like the clock: a change on the screen every 18 ticks.
+                                           if (++ticks % 18 == 0) ++static_cast<pc::Machine*>(machine)->video()[0];
+                                         },
+                                         &m});
+  m.present();
+  const size_t frames_before = console.frames().size();
+  uint16_t code = 0;
+  int wakes = 0;
+  while (!m.key_peek(code)) ++wakes;
+  EXPECT_GE(ticks, 36);
+  EXPECT_LE(wakes, ticks + 1);
+  EXPECT_EQ(console.frames().size() - frames_before, static_cast<size_t>(ticks / 18));
+}
+
 TEST(Machine, MouseTravelBecomesMickeysInChunks) {
   pc::ScriptedConsole console;
   console.mouse_at(10, 10).mouse_at(10, 15).key('x');

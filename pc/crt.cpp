@@ -38,8 +38,7 @@ uint8_t crt_status_by_rates(int64_t us) {
   return value_of(lines - whole >= 1.0 - HorizontalBlankShare, line >= VisibleLines);
 }
 
-CrtStatus crt_status(int64_t us) {
-  CrtStatus status;
+void read_crt_status(int64_t us, CrtStatus& status) {
   if (us >= ExactUs) {
     // Far from time 0 (a console clock of days): the reading followed microsecond by
     // microsecond.
@@ -50,7 +49,7 @@ CrtStatus crt_status(int64_t us) {
     status.vertical_retrace = count % LinesPerFrame >= VisibleLines;
     status.until_us = us + 1;
     while (crt_status_by_rates(status.until_us) == status.value) ++status.until_us;
-    return status;
+    return;
   }
   const int64_t position = us * LineRateHz;  // millionths of a line since time 0
   const int64_t count = position / MicrosecondsPerSecond;
@@ -69,7 +68,6 @@ CrtStatus crt_status(int64_t us) {
     status.until_us = ceil_div(start, LineRateHz);
     if (status.until_us * LineRateHz == start && (crt_status_by_rates(status.until_us) & 0x01) == 0) ++status.until_us;
   }
-  return status;
 }
 
 }  // namespace pc

@@ -15,8 +15,14 @@ struct CrtStatus {
   bool vertical_retrace = false;
 };
 
-// The status at `us` (never negative), machine time in microseconds.
-CrtStatus crt_status(int64_t us);
+// The status at `us` (never negative), machine time in microseconds, into `status`.
+void read_crt_status(int64_t us, CrtStatus& status);
+
+inline CrtStatus crt_status(int64_t us) {
+  CrtStatus status;
+  read_crt_status(us, status);
+  return status;
+}
 
 // The same reading from the rates in floating point, microsecond by microsecond: what
 // crt_status() must agree with. Slow; for tests.

@@ -2,8 +2,6 @@
 // CRT status port, with every wait turned into a blocking poll of the console.
 #include "pc/machine.h"
 
-#include "pc/crt.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -165,27 +163,29 @@ uint8_t Machine::inp(uint16_t port) {
   // The program sees the values, the frames and the ticks it would see read by read, as
   // long as a loop that follows another wait with no cli or sti between goes on reading
   // on the value the other one ended with (every paced routine's does).
-  if (status_port && status_run_ && at < status_until_) at = std::min(status_until_, std::max(at, catch_up_at_));
+  if (status_port && status_run_ && at < status_.until_us) {
+    // By value, not std::min: this runs for every read of a paced loop.
+    const int64_t catch_up = at > catch_up_at_ ? at : catch_up_at_;
+    at = status_.until_us < catch_up ? status_.until_us : catch_up;
+  }
   clock_us_ = at;
   if (clock_us_ >= catch_up_at_) catch_up();
   if (!status_port) {
     status_run_ = false;
     return 0xFF;
   }
-  if (clock_us_ < status_from_ || clock_us_ >= status_until_) read_status();
+  if (clock_us_ < status_from_ || clock_us_ >= status_.until_us) read_status();
   status_run_ = true;
-  return status_value_;
+  return status_.value;
 }
 
 // The status at the clock and until when it stays so; the display takes a frame at every
 // vertical retrace.
 void Machine::read_status() {
-  const CrtStatus status = crt_status(clock_us_);
-  status_value_ = status.value;
+  read_crt_status(clock_us_, status_);
   status_from_ = clock_us_;
-  status_until_ = status.until_us;
-  if (status.vertical_retrace && status.frame != last_retrace_frame_) {
-    last_retrace_frame_ = status.frame;
+  if (status_.vertical_retrace && status_.frame != last_retrace_frame_) {
+    last_retrace_frame_ = status_.frame;
     present();
   }
 }
@@ -226,6 +226,10 @@ void Machine::present() {
       cursor_view(cursor_position_, cursor_shape_) == cursor_view(last_presented_)) {
     return;
   }
+  present_frame();
+}
+
+void Machine::present_frame() {
   const Frame f = frame();
   console_.present(f);
   last_presented_ = f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/crt.h"
 
 namespace pc {
 
@@ -137,6 +138,7 @@ class Machine {
  private:
   void wait_for_input();
   void read_status();
+  void present_frame();
   void take(std::vector<InputEvent>& events);
   void take_mouse(const InputEvent& event);
   void dispatch_ticks();
@@ -170,12 +172,11 @@ class Machine {
   int64_t ticks_looked_at_ = 0;  // the console's clock when the ticks were last counted
   int64_t clock_us_ = 0;
   int64_t last_retrace_frame_ = -1;
-  // What the status port reads from status_from_ until (not including) status_until_,
+  // What the status port reads from status_from_ until (not including) status_.until_us,
   // machine time, and whether nothing else was asked of the machine since its last read:
   // a run of such reads is a wait for the status to change.
-  uint8_t status_value_ = 0;
+  CrtStatus status_;
   int64_t status_from_ = 0;
-  int64_t status_until_ = 0;
   bool status_run_ = false;
   int64_t catch_up_at_ = 0;  // machine time before which paced work cannot be a frame ahead
 

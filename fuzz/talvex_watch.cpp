@@ -113,14 +113,26 @@ std::string ListItem(int16_t row) {
   return text;
 }
 
+// ListItem of every row, made when first asked for: the list's items as loaded, since the
+// names are the catalogue's and never change.
+const std::vector<std::string>& ListItems() {
+  static const std::vector<std::string> items = [] {
+    std::vector<std::string> all;
+    for (int16_t row = 0; row <= LastRow; ++row) all.push_back(ListItem(row));
+    return all;
+  }();
+  return items;
+}
+
 // The first item the list shows on its top row, or 0 when its rows are not 15
 // consecutive items.
 int16_t ListViewFrom(const pc::Frame& frame) {
+  const std::vector<std::string>& items = ListItems();
   std::string shown[ListRows];
   for (int r = 0; r < ListRows; ++r) shown[r] = pc::frame_text(frame, ListTop + r, ListLeft, ListWidth);
   for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
     bool all = true;
-    for (int r = 0; r < ListRows && all; ++r) all = shown[r] == ListItem(static_cast<int16_t>(first + r));
+    for (int r = 0; r < ListRows && all; ++r) all = shown[r] == items[static_cast<std::size_t>(first + r)];
     if (all) return first;
   }
   return 0;

@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/listcolours.h"
 #include "services/windraw.h"
@@ -42,8 +43,13 @@ constexpr double ClockTolerance = 4.0;
 // A walk to END takes a few dozen keys from anywhere; this many means it cannot get there.
 constexpr long MaxClosingKeys = 400;
 
-constexpr uint16_t Enter = 13, Esc = 27, Tab = 9, CtrlE = 5;
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Home = 0x4700;
+using pc::key::Enter;
+using pc::key::Esc;
+using pc::key::Tab;
+using pc::key::CtrlE;
+using pc::key::Up;
+using pc::key::Down;
+using pc::key::Home;
 
 std::string Row(int row) { return "row " + std::to_string(row); }
 

@@ -69,10 +69,10 @@ uint16_t GETKEY() {
       WindowParams.KeyFromMouse = 0;
       continue;
     }
-    if (vertical < -VerticalThreshold) return keycode::Up;
-    if (vertical > VerticalThreshold) return keycode::Down;
-    if (horizontal < -HorizontalThreshold) return keycode::Left;
-    if (horizontal > HorizontalThreshold) return keycode::Right;
+    if (vertical < -VerticalThreshold) return pc::key::Up;
+    if (vertical > VerticalThreshold) return pc::key::Down;
+    if (horizontal < -HorizontalThreshold) return pc::key::Left;
+    if (horizontal > HorizontalThreshold) return pc::key::Right;
     WindowParams.KeyFromMouse = 0;
   }
 }

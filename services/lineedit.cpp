@@ -97,30 +97,30 @@ class LineEditor {
       return character != 13 && character != 27;
     }
     switch (key) {
-      case keycode::Left:
+      case pc::key::Left:
         if (position_ > 0) --position_;
         break;
-      case keycode::Right:
+      case pc::key::Right:
         if (position_ < FieldParams.TextLen) {
           ++position_;
           first_key_ = false;
         }
         break;
-      case keycode::Del:
+      case pc::key::Del:
         if (position_ < FieldParams.TextLen) {
           --FieldParams.TextLen;
           delete_at(position_);
           first_key_ = false;
         }
         break;
-      case keycode::Ins:
+      case pc::key::Ins:
         set_mode(!insert_mode_);
         first_key_ = false;
         break;
-      case keycode::Home:
+      case pc::key::Home:
         position_ = 0;
         break;
-      case keycode::End:
+      case pc::key::End:
         position_ = FieldParams.TextLen;
         first_key_ = false;
         break;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/console.h"
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "talguide/document.h"
 
@@ -95,26 +96,26 @@ std::string READKEY() {
   return std::string{'\0', static_cast<char>(code >> 8)};
 }
 
-// The last character alone decides the movement, so "H" moves like Up (scan code 72).
+// The last character alone decides the movement, so "H" moves like Up (its scan code).
 void HANDLEKEY(const std::string& key, ViewerState& state) {
   if (key == " ") {
     ++state.text_colour;
     if (state.text_colour > 15) state.text_colour = 1;
   }
   switch (static_cast<uint8_t>(key.back())) {
-    case 72:
+    case pc::key::scan_code(pc::key::Up):
       state.top_line = static_cast<int16_t>(state.top_line - 1);
       break;
-    case 80:
+    case pc::key::scan_code(pc::key::Down):
       state.top_line = static_cast<int16_t>(state.top_line + 1);
       break;
-    case 73:
+    case pc::key::scan_code(pc::key::PgUp):
       state.top_line = static_cast<int16_t>(state.top_line - 23);
       break;
-    case 81:
+    case pc::key::scan_code(pc::key::PgDn):
       state.top_line = static_cast<int16_t>(state.top_line + 23);
       break;
-    case 27:
+    case pc::key::Esc:
       state.exit_flag = true;
       break;
     default:

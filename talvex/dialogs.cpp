@@ -2,6 +2,7 @@
 // index, being a pick list, takes the mouse too.
 #include "talvex/dialogs.h"
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
 #include "talvex/program.h"
@@ -29,8 +30,6 @@ constexpr uint8_t WhiteOnBlue = 0x1F;
 constexpr uint8_t GreyOnBlue = 0x17;
 constexpr uint8_t BlackOnGreen = 0x20;
 constexpr uint8_t BlinkingYellowOnRed = 0xCE;
-constexpr uint16_t Tab = 9;
-constexpr uint16_t Enter = 13;
 
 void OpenDialog(int16_t window, const std::string& title, int16_t row, int16_t column,
                 int16_t width, int16_t height, int16_t colour, int16_t style) {
@@ -50,10 +49,9 @@ void CONFIRMBOX(const std::string& message, int16_t& choice) {
     WriteAt(13, 31, choice == 1 ? WhiteOnBlue : GreyOnBlue, "< Okay >");
     WriteAt(13, 43, choice == 2 ? WhiteOnBlue : GreyOnBlue, "< Cancel >");
     const uint16_t key = pc::machine().key_read();
-    if (key == Enter) break;
-    const bool extended = (key & 0xFF) == 0;
-    const int scan = key >> 8;
-    if ((extended && (scan == 77 || scan == 75 || scan == 72 || scan == 80)) || key == Tab) {
+    if (key == pc::key::Enter) break;
+    if (key == pc::key::Right || key == pc::key::Left || key == pc::key::Up || key == pc::key::Down ||
+        key == pc::key::Tab) {
       choice = choice == 1 ? 2 : 1;
     }
   }

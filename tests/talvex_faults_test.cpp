@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
@@ -22,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t Down = 0x5000, Home = 0x4700, Enter = 13;
+using pc::key::Down;
+using pc::key::Home;
+using pc::key::Enter;
 
 // What an earlier END left in the folder.
 const std::string OldScript =

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/keycodes.h"
 #include "services/keys.h"
 #include "services/listcolours.h"
 #include "services/windraw.h"
@@ -14,9 +15,9 @@
 
 namespace {
 
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Esc = 27;
-constexpr uint16_t Tab = 9;
+using pc::key::Enter;
+using pc::key::Esc;
+using pc::key::Tab;
 
 char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -110,7 +111,7 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
     const bool from_mouse = WindowParams.KeyFromMouse == 1;
     int s = 0;
     switch (key) {
-      case keycode::Down:
+      case pc::key::Down:
         if (i < n) {
           s = 1;
         } else if (from_mouse) {
@@ -119,7 +120,7 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
           s = 1 - i;
         }
         break;
-      case keycode::Up:
+      case pc::key::Up:
         if (i > 1) {
           s = -1;
         } else if (from_mouse) {
@@ -128,16 +129,16 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
           s = n - i;
         }
         break;
-      case keycode::PgDn:
+      case pc::key::PgDn:
         s = i < n ? 2 * rows - r : 0;
         break;
-      case keycode::PgUp:
+      case pc::key::PgUp:
         s = i > 1 ? -(rows + r - 1) : 0;
         break;
-      case keycode::End:
+      case pc::key::End:
         s = n - i;
         break;
-      case keycode::Home:
+      case pc::key::Home:
         s = 1 - i;
         break;
       case Enter:

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/keys.h"
@@ -41,11 +42,11 @@ TEST_F(Keys, KeyboardCodesWithKeyFromMouseZero) {
     uint16_t returned;
   };
   const std::vector<Case> cases = {
-      {0x4D00, 0x4D00},  // Right
+      {pc::key::Right, pc::key::Right},
       {0x0061, 0x0061},  // a
       {0x1E61, 0x0061},  // a with its scan code: a character keeps only its low byte
       {0x1C0D, 0x000D},  // Enter with its scan code
-      {0x3B00, 0x3B00},  // F1
+      {pc::key::F1, pc::key::F1},
   };
   for (const Case& c : cases) console.key(c.pressed);
   pc::Machine m(console);
@@ -61,7 +62,7 @@ TEST_F(Keys, ModeOneMotionDownBeforeRight) {
   console.mickeys(40, 20);
   pc::Machine m(console);
   mode(1);
-  EXPECT_EQ(GETKEY(), 0x5000);
+  EXPECT_EQ(GETKEY(), pc::key::Down);
   EXPECT_EQ(WindowParams.KeyFromMouse, 1);
 }
 
@@ -70,7 +71,7 @@ TEST_F(Keys, SeventeenMickeysUpWaitAndCountOnUntilTheEighteenth) {
   pc::Machine m(console);
   mode(1);
   const int64_t start = m.now_us();
-  EXPECT_EQ(GETKEY(), 0x4800);
+  EXPECT_EQ(GETKEY(), pc::key::Up);
   EXPECT_EQ(WindowParams.KeyFromMouse, 1);
   EXPECT_GE(m.now_us() - start, 500000);
 }
@@ -79,8 +80,8 @@ TEST_F(Keys, HorizontalTravelOfThirtyFiveMakesLeftOrRight) {
   console.mickeys(34, 0).mickeys(1, 0).mickeys(-35, 0);
   pc::Machine m(console);
   mode(1);
-  EXPECT_EQ(GETKEY(), 0x4D00);
-  EXPECT_EQ(GETKEY(), 0x4B00);
+  EXPECT_EQ(GETKEY(), pc::key::Right);
+  EXPECT_EQ(GETKEY(), pc::key::Left);
 }
 
 TEST_F(Keys, ButtonsGiveTheirCodesAndLeftWins) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talvex/dialogs.h"
@@ -11,8 +12,13 @@
 
 namespace {
 
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
-constexpr uint16_t Tab = 9, Enter = 13, Esc = 27;
+using pc::key::Up;
+using pc::key::Down;
+using pc::key::Left;
+using pc::key::Right;
+using pc::key::Tab;
+using pc::key::Enter;
+using pc::key::Esc;
 
 class Confirm : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/keys.h"
@@ -74,7 +75,8 @@ constexpr int16_t Cmdecho = 26;    // "I1"
 constexpr int16_t Limmin = 86;     // "P"
 constexpr int16_t Dimstyle = 57;   // "RO"
 constexpr int16_t Dimapost = 32;   // "S"
-constexpr uint16_t Enter = 13, Esc = 27;
+using pc::key::Enter;
+using pc::key::Esc;
 
 TEST_F(EditValue, ReopensUntilTheValuePasses) {
   int windows = 0;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
@@ -18,8 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Right = 0x4D00, Home = 0x4700, End = 0x4F00;
-constexpr uint16_t Enter = 13;
+using pc::key::Up;
+using pc::key::Down;
+using pc::key::Right;
+using pc::key::Home;
+using pc::key::End;
+using pc::key::Enter;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

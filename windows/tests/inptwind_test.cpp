@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit_fixture.h"
+#include "pc/keycodes.h"
 #include "windows/inptwind.h"
 #include "windows/wind_rez.h"
 
@@ -17,7 +18,7 @@ using kit_test::Cells;
 using kit_test::differing_cells;
 using kit_test::Enter;
 using kit_test::Esc;
-constexpr uint16_t End = 0x4F00;
+using pc::key::End;
 
 class Input : public kit_test::KitTest {
  protected:

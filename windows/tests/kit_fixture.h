@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/keys.h"
@@ -21,10 +22,10 @@
 
 namespace kit_test {
 
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Esc = 27;
-constexpr uint16_t Tab = 9;
-constexpr uint16_t F1 = 0x3B00;
+using pc::key::Enter;
+using pc::key::Esc;
+using pc::key::Tab;
+using pc::key::F1;
 
 using Cells = std::array<uint8_t, pc::ScreenBytes>;
 

@@ -24,7 +24,6 @@ namespace {
 constexpr int16_t ConfirmWindow = 10;
 constexpr int16_t VariablesWindow = 15;
 constexpr int16_t HelpOrIndexWindow = 16;
-constexpr int16_t PopupWindow = 21;
 
 constexpr uint8_t GreyOnRed = 0x47;
 constexpr uint8_t YellowOnBlack = 0x0E;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "pc/machine.h"
+#include "pc/retrace.h"
 #include "services/keys.h"
 
 FieldParamsBlock FieldParams;
@@ -58,10 +59,7 @@ class FieldCells {
     // Interrupts stay off only from the wait to the byte, so a tick runs between bytes.
     pc::Machine& m = pc::machine();
     m.cli();
-    for (int i = 0; i < MaxStatusReads && (m.inp(status_port_) & 0x01) != 0; ++i) {
-    }
-    for (int i = 0; i < MaxStatusReads && (m.inp(status_port_) & 0x01) == 0; ++i) {
-    }
+    pc::wait_retrace_start(m, status_port_, pc::HorizontalRetrace, MaxStatusReads);
     touch();
     m.sti();
   }
@@ -243,7 +241,7 @@ void EDITFIELD(const std::string& initial, std::string& buffer, const std::strin
   }
 
   FieldCells cells(memory, static_cast<std::size_t>(offset), !monochrome && FieldParams.FldDirect == 0,
-                   static_cast<uint16_t>(bios.crtc_port + 6));
+                   pc::status_port(m));
   LineEditor editor(cells, allowed);
   editor.start(initial);
   while (editor.act(GETKEY())) {

@@ -7,13 +7,13 @@
 #include "pc/console.h"
 #include "pc/keycodes.h"
 #include "pc/machine.h"
+#include "pc/retrace.h"
 #include "talguide/document.h"
 
 namespace {
 
 constexpr uint8_t LightGrey = 0x07;
 constexpr uint16_t HiddenCursor = 0x2000;
-constexpr uint8_t VerticalRetrace = 0x08;
 
 // Rows of the document on one page; row 25 is never written.
 constexpr int16_t PageRows = 24;
@@ -54,11 +54,7 @@ void clear_screen() {
 // lets every step of the slide be seen once.
 void wait_vertical_retrace() {
   pc::Machine& pc = pc::machine();
-  const uint16_t status_port = static_cast<uint16_t>(pc.bios().crtc_port + 6);
-  while ((pc.inp(status_port) & VerticalRetrace) != 0) {
-  }
-  while ((pc.inp(status_port) & VerticalRetrace) == 0) {
-  }
+  pc::wait_retrace_start(pc, pc::status_port(pc), pc::VerticalRetrace);
 }
 
 // The first page slides in from the right: each line's right end stays at column L + 3

@@ -11,6 +11,7 @@
 #include "services/listcolours.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
+#include "windows/kit_rules.h"
 #include "windows/wind_rez.h"
 
 namespace {
@@ -18,8 +19,6 @@ namespace {
 using pc::key::Enter;
 using pc::key::Esc;
 using pc::key::Tab;
-
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 class List {
  public:
@@ -30,7 +29,7 @@ class List {
     // An empty item has no hot letter; 0 is no key that searches.
     for (int k = 1; k <= count; ++k) {
       const std::string& text = items_[static_cast<std::size_t>(k)];
-      hot_.push_back(text.empty() ? 0 : static_cast<unsigned char>(upper_case(text.front())));
+      hot_.push_back(text.empty() ? 0 : static_cast<unsigned char>(kit::upper_case(text.front())));
     }
   }
 
@@ -151,7 +150,7 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
         break;
       default:
         if (key >= 1 && key <= 255) {
-          const int found = list.search(i, static_cast<unsigned char>(upper_case(static_cast<char>(key))));
+          const int found = list.search(i, static_cast<unsigned char>(kit::upper_case(static_cast<char>(key))));
           if (found != 0) s = found - i;
         }
         break;

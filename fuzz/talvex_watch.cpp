@@ -12,23 +12,19 @@
 #include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/listcolours.h"
+#include "services/video.h"
 #include "services/windraw.h"
 #include "talvex/catalogue.h"
 #include "talvex/editvalue.h"
+#include "talvex/palette.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
 #include "windows/wind_rez.h"
 
 namespace {
 
-constexpr int16_t ConfirmWindow = 10;
-constexpr int16_t VariablesWindow = 15;
-constexpr int16_t HelpOrIndexWindow = 16;
-
-constexpr uint8_t GreyOnRed = 0x47;
-constexpr uint8_t YellowOnBlack = 0x0E;
-constexpr uint8_t WhiteOnBlue = 0x1F;
-constexpr uint8_t GreyOnBlack = 0x07;
+constexpr int16_t ConfirmWindow = DialogWindow;
+constexpr int16_t HelpOrIndexWindow = HelpWindow;
 
 // The list's working rows and columns, 1-based.
 constexpr int ListTop = 9;
@@ -75,7 +71,7 @@ void CheckField(const pc::Frame& frame, int row, int column, int width, const st
   for (int i = 0; i < width; ++i) {
     const bool in_text = static_cast<std::size_t>(i) < text.size();
     const auto want_char = static_cast<uint8_t>(in_text ? text[static_cast<std::size_t>(i)] : ' ');
-    const uint8_t want_attr = in_text ? YellowOnBlack : GreyOnRed;
+    const uint8_t want_attr = in_text ? Palette.status_text : Palette.status_frame;
     FUZZ_CHECK(frame.character(row - 1, column - 1 + i) == want_char &&
                   frame.attribute(row - 1, column - 1 + i) == want_attr,
               what + " does not show \"" + text + "\": " + CellText(frame, row, column + i));
@@ -92,7 +88,7 @@ std::optional<int> ClockTime(const pc::Frame& frame) {
     return std::nullopt;
   }
   for (int column = 12; column <= 21; ++column) {
-    if (pc::frame_attribute(frame, 4, column) != YellowOnBlack) return std::nullopt;
+    if (pc::frame_attribute(frame, 4, column) != Palette.status_text) return std::nullopt;
   }
   const int hour = (t[0] == '1' ? 10 : 0) + (t[1] - '0');
   const int minute = (t[3] - '0') * 10 + (t[4] - '0');
@@ -326,7 +322,7 @@ Waiting WaitingIn() {
 
 ConfirmState ConfirmShown(const pc::Frame& frame) {
   return ConfirmState{pc::frame_text(frame, 11, 31, 22) == "Okay to save changes ?",
-                      pc::frame_attribute(frame, 13, 31) == WhiteOnBlue};
+                      pc::frame_attribute(frame, 13, 31) == Palette.dialog};
 }
 
 WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
@@ -511,9 +507,11 @@ void WatchedRun::CheckTables() {
 }
 
 void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {
+  int16_t cleared = 0;
+  MAKEATTR(Palette.cleared.foreground, Palette.cleared.background, cleared);
   for (int row = 1; row <= pc::ScreenRows; ++row) {
     for (int column = 1; column <= pc::ScreenColumns; ++column) {
-      FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == GreyOnBlack,
+      FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == cleared,
                 "the screen is not wiped after the exit: " + CellText(frame, row, column));
     }
   }

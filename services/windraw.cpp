@@ -56,8 +56,6 @@ class Screen {
     paced_ = !mono && WindowParams.WinDirect == 0;
   }
 
-  int columns() const { return columns_; }
-
   bool on_screen(int row, int column) const {
     return row >= 1 && row <= pc::ScreenRows && column >= 1 && column <= columns_;
   }

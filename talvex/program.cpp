@@ -177,7 +177,7 @@ int RunTalvex(std::string& message) {
     }
   } catch (const FatalError& error) {
     LeaveScreen(false);
-    message = error.message;
+    message = error.what();
     return 1;
   } catch (const pc::ConsoleClosed&) {
     CLOCKSWITCH(0);

@@ -33,8 +33,6 @@ class List {
     }
   }
 
-  int count() const { return count_; }
-  int rows() const { return rows_; }
   bool fits() const { return count_ <= rows_; }
 
   // Item `first` on row 1 and those after it below, as far as there are rows and items.

@@ -63,8 +63,7 @@ class Clock : public ::testing::Test {
     const int16_t attribute = 0x0E, fast = 1;
     CLOCKSET(hours_24, seconds, interval, row, column, attribute, fast);
   }
-  void TearDown() override { switch_clock(0); }
-  static void switch_clock(int16_t on) { CLOCKSWITCH(on); }
+  void TearDown() override { CLOCKSWITCH(0); }
   std::string cells() const { return pc::frame_text(m.frame(), ClockRow, ClockColumn, 10); }
 
   pc::ScriptedConsole console;  // 10:00:00 on the virtual clock
@@ -76,7 +75,7 @@ class Clock : public ::testing::Test {
 TEST_F(Clock, WrittenAtTheNextTickThenEveryEighteenTicks) {
   recorder.scribble = true;
   console.wait_ms(3500).key('x');
-  switch_clock(1);
+  CLOCKSWITCH(1);
   m.key_read();
   ASSERT_GE(recorder.texts.size(), 60u);
   std::vector<size_t> redraws;
@@ -91,7 +90,7 @@ TEST_F(Clock, WrittenAtTheNextTickThenEveryEighteenTicks) {
 
 TEST_F(Clock, TheUserSeesTheSecondsCountAtRowFourColumnTwelve) {
   console.wait_ms(3500).key('x');
-  switch_clock(1);
+  CLOCKSWITCH(1);
   m.key_read();
   std::vector<std::string> shown;
   for (const pc::Frame& f : console.frames()) {
@@ -106,8 +105,8 @@ TEST_F(Clock, TheUserSeesTheSecondsCountAtRowFourColumnTwelve) {
 TEST_F(Clock, RemovalRestoresTheVectorAndBlanksTheCellsInTheClockAttribute) {
   for (int round = 0; round < 2; ++round) {
     recorder.ticks.clear();
-    switch_clock(1);
-    switch_clock(1);
+    CLOCKSWITCH(1);
+    CLOCKSWITCH(1);
     EXPECT_NE(m.get_vector(0x1C), found);
     const uint32_t before = m.tick_count();
     m.delay_us(1000000);
@@ -117,7 +116,7 @@ TEST_F(Clock, RemovalRestoresTheVectorAndBlanksTheCellsInTheClockAttribute) {
 
     // Something else drawn there meanwhile: removal blanks in the clock's own attribute.
     for (int i = 0; i < 10; ++i) m.video()[((ClockRow - 1) * 80 + ClockColumn - 1 + i) * 2 + 1] = 0x4F;
-    switch_clock(0);
+    CLOCKSWITCH(0);
     EXPECT_EQ(m.get_vector(0x1C), found);
     const pc::Frame f = m.frame();
     EXPECT_EQ(cells(), Blanks);
@@ -126,7 +125,7 @@ TEST_F(Clock, RemovalRestoresTheVectorAndBlanksTheCellsInTheClockAttribute) {
 
     // Removed twice: nothing happens, and no tick writes the cells any more.
     m.video()[((ClockRow - 1) * 80 + ClockColumn - 1) * 2] = 'Z';
-    switch_clock(0);
+    CLOCKSWITCH(0);
     EXPECT_EQ(m.get_vector(0x1C), found);
     m.delay_us(1000000);
     EXPECT_EQ(cells(), "Z" + std::string(9, ' '));

@@ -21,7 +21,7 @@ inline std::string FatalMessage(void (*run)()) {
   try {
     run();
   } catch (const FatalError& error) {
-    return error.message;
+    return error.what();
   }
   return "";
 }

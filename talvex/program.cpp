@@ -6,10 +6,6 @@
 #include "pc/machine.h"
 #include "services/clock.h"
 #include "services/keys.h"
-#include "services/lineedit.h"
-#include "services/listcolours.h"
-#include "services/windraw.h"
-#include "services/winparams.h"
 #include "services/video.h"
 #include "talvex/catalogue.h"
 #include "talvex/dialogs.h"
@@ -20,7 +16,6 @@
 #include "talvex/script.h"
 #include "talvex/textout.h"
 #include "talvex/values.h"
-#include "windows/memseg.h"
 #include "windows/scroll.h"
 #include "windows/wind_rez.h"
 
@@ -193,13 +188,5 @@ void ResetTalvex() {
   ResetDialogs();
   ResetHelpPanel();
   ResetTextOut();
-  ResetWindowKit();
-  SaveArea(0, -1);
-  ResetWindowDrawing();
-  ResetWindowParams();
-  ResetListColours();
-  ResetFieldParams();
-  ResetKeys();
-  ResetClock();
-  ResetSavedCursor();
+  ResetWindows();
 }

@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "services/keys.h"
 #include "services/lineedit.h"
+#include "services/reset.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
 #include "windows/kit_rules.h"
@@ -234,3 +235,9 @@ void ErrorSound() {
 }
 
 void ResetWindowKit() { KitVariables = KitVariablesBlock{}; }
+
+void ResetWindows() {
+  ResetWindowKit();
+  SaveArea(0, -1);
+  ResetServices();
+}

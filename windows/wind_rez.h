@@ -41,3 +41,5 @@ void ErrorSound();
 
 // Back to the state at program start (tests).
 void ResetWindowKit();
+// The kit, its save areas and every service under it back to program start (tests).
+void ResetWindows();

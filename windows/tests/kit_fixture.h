@@ -32,13 +32,7 @@ using Cells = std::array<uint8_t, pc::ScreenBytes>;
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetKeys();
-    ResetWindowParams();
-    ResetWindowDrawing();
-    ResetFieldParams();
-    ResetListColours();
-    ResetSavedCursor();
-    ResetWindowKit();
+    ResetWindows();
     // The editor's settings, but with the console bell as the error sound so that a
     // test can hear it.
     InitWindows(1, 2, 8, 1, 1, 0, 1);

@@ -12,6 +12,7 @@
 #include "services/keys.h"
 #include "services/lineedit.h"
 #include "services/winparams.h"
+#include "tests/screen_rig.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using pc::key::Tab;
 using pc::key::CtrlE;
 using pc::key::F1;
 
-class LineEdit : public ::testing::Test {
+class LineEdit : public ::testing::Test, protected rig::ScreenRig {
  protected:
   void SetUp() override {
     ResetKeys();
@@ -46,12 +47,9 @@ class LineEdit : public ::testing::Test {
     EDITFIELD(initial, buffer, allowed);
     return buffer;
   }
-  std::string field() const { return pc::frame_text(m.frame(), Row, Column, Length); }
+  std::string field() const { return pc::frame_text(machine.frame(), Row, Column, Length); }
   std::string text() const { return field().substr(0, static_cast<size_t>(FieldParams.TextLen)); }
-  int cursor_cell() const { return m.frame().cursor_column - (Column - 1); }
-
-  pc::ScriptedConsole console;
-  pc::Machine m{console};
+  int cursor_cell() const { return machine.frame().cursor_column - (Column - 1); }
 };
 
 struct Case {
@@ -111,7 +109,7 @@ TEST_F(LineEdit, EditingCases) {
 TEST_F(LineEdit, PaintsTheFieldOnlyAndKeepsAttributesWhileCharactersMove) {
   console.key(pc::key::Right).key('x').key(pc::key::Del).key(Enter);
   edit("abc");
-  const pc::Frame f = m.frame();
+  const pc::Frame f = machine.frame();
   for (int c = 0; c < Length; ++c) EXPECT_EQ(pc::frame_attribute(f, Row, Column + c), 0x70) << c;
   EXPECT_EQ(pc::frame_attribute(f, Row, Column - 1), 0x07);
   EXPECT_EQ(pc::frame_attribute(f, Row, Column + Length), 0x07);
@@ -121,27 +119,27 @@ TEST_F(LineEdit, PaintsTheFieldOnlyAndKeepsAttributesWhileCharactersMove) {
 TEST_F(LineEdit, CursorFollowsThePositionWithTheShapeOfTheMode) {
   console.key(pc::key::End).key(Enter);
   edit("abc");
-  EXPECT_EQ(m.frame().cursor_row, Row - 1);
+  EXPECT_EQ(machine.frame().cursor_row, Row - 1);
   EXPECT_EQ(cursor_cell(), 3);
-  EXPECT_EQ(m.frame().cursor_start, 6);
-  EXPECT_EQ(m.frame().cursor_end, 7);
+  EXPECT_EQ(machine.frame().cursor_start, 6);
+  EXPECT_EQ(machine.frame().cursor_end, 7);
 
   console.key(pc::key::Right).key(pc::key::Ins).key(Enter);
   edit("abc");
   EXPECT_EQ(cursor_cell(), 1);
-  EXPECT_EQ(m.frame().cursor_start, 1);
-  EXPECT_EQ(m.frame().cursor_end, 7);
+  EXPECT_EQ(machine.frame().cursor_start, 1);
+  EXPECT_EQ(machine.frame().cursor_end, 7);
 
   // Every call starts afresh in insert mode at the start of the field.
   console.key(Enter);
   edit("abc");
   EXPECT_EQ(cursor_cell(), 0);
-  EXPECT_EQ(m.frame().cursor_start, 6);
+  EXPECT_EQ(machine.frame().cursor_start, 6);
 
   console.key(pc::key::Ins).key(pc::key::End).key(CtrlE).key(Enter);
   edit("abc");
   EXPECT_EQ(cursor_cell(), 0);
-  EXPECT_EQ(m.frame().cursor_start, 6);
+  EXPECT_EQ(machine.frame().cursor_start, 6);
 }
 
 TEST_F(LineEdit, EnterAndEscBothHandBackTheTextShownAndLeaveTheRestOfTheBuffer) {
@@ -178,13 +176,13 @@ TEST_F(LineEdit, MouseButtonsEndAndHorizontalMotionMovesTheCursor) {
 TEST_F(LineEdit, RetracePacedWritesGiveTheSameFieldAndTakeTheirTime) {
   FieldParams.FldDirect = 0;
   console.key(pc::key::Right).key('x').key(Enter);
-  const int64_t start = m.now_us();
+  const int64_t start = machine.now_us();
   edit("abc");
   EXPECT_EQ(text(), "axbc");
-  EXPECT_TRUE(m.interrupts_enabled());
+  EXPECT_TRUE(machine.interrupts_enabled());
   // 40 bytes to set the field up, 5 to insert, 4 to copy out: each waits for the start of
   // a retrace, at least the 25 microseconds of a scan line's visible part.
-  EXPECT_GE(m.now_us() - start, 49 * 25);
+  EXPECT_GE(machine.now_us() - start, 49 * 25);
 }
 
 TEST(LineEditMonochrome, WritesTheMonochromeSegmentWithoutPacing) {
@@ -194,17 +192,17 @@ TEST(LineEditMonochrome, WritesTheMonochromeSegmentWithoutPacing) {
   pc::ScriptedConsole console;
   console.set_monochrome(true);
   console.key(pc::key::End).key('x').key(Enter);
-  pc::Machine m(console);
+  pc::Machine machine(console);
   FieldParams.FldLen = Length;
   FieldParams.FldRow = Row;
   FieldParams.FldCol = Column;
   FieldParams.FldAttr = 0x70;
   FieldParams.FldDirect = 0;
   std::string buffer(Length, ' ');
-  const int64_t start = m.now_us();
+  const int64_t start = machine.now_us();
   EDITFIELD("abc", buffer, "");
-  EXPECT_EQ(m.now_us(), start);
-  EXPECT_EQ(pc::frame_text(m.frame(), Row, Column, 5), "abcx ");
+  EXPECT_EQ(machine.now_us(), start);
+  EXPECT_EQ(pc::frame_text(machine.frame(), Row, Column, 5), "abcx ");
   EXPECT_EQ(buffer.substr(0, 4), "abcx");
 }
 

@@ -11,6 +11,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/editvalue.h"
 #include "talvex/program.h"
+#include "tests/screen_rig.h"
 #include "windows/wind_rez.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(ValuePasses, ByTypeCode) {
   }
 }
 
-class EditValue : public ::testing::Test {
+class EditValue : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
     ResetTalvex();
@@ -67,7 +68,6 @@ class EditValue : public ::testing::Test {
       return false;
     }
   }
-  pc::ScriptedConsole console;
   bool editor_result = false;
 };
 
@@ -83,7 +83,7 @@ TEST_F(EditValue, ReopensUntilTheValuePasses) {
   console.type("11").key(Enter).then([&] {
     ++windows;
     // Reopened with the refused text as its starting value.
-    EXPECT_EQ(pc::frame_text(console.screen(), 14, 31, 2), "11");
+    EXPECT_EQ(text(14, 31, 2), "11");
   });
   console.type("0").key(Enter);
   ASSERT_TRUE(Edit(Cmdecho, "1"));
@@ -118,7 +118,7 @@ TEST_F(EditValue, TrimmedOrCutValueCountsAsChanged) {
 
 TEST_F(EditValue, ReadOnlyShowsItsMessageAndChangesNothing) {
   console.then([&] {
-    EXPECT_EQ(pc::frame_text(console.screen(), 13, 24, 33), "dimstyle is a read-only variable.");
+    EXPECT_EQ(text(13, 24, 33), "dimstyle is a read-only variable.");
   });
   console.key('x');
   ASSERT_TRUE(Edit(Dimstyle, "*UNNAMED"));

@@ -14,6 +14,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dialogs.h"
 #include "talvex/program.h"
+#include "tests/screen_rig.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-class Talvex : public ::testing::Test {
+class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
@@ -73,13 +74,8 @@ class Talvex : public ::testing::Test {
     console.key(Enter);
   }
 
-  std::string Text(int row, int column, int length) const {
-    return pc::frame_text(console.screen(), row, column, length);
-  }
-  uint8_t Attr(int row, int column) const { return pc::frame_attribute(console.screen(), row, column); }
   bool ScriptExists() const { return fs::exists(dir_ / "$$$.lsp"); }
 
-  pc::ScriptedConsole console;
   std::string message;
   int code = -1;
   bool ended = false;
@@ -152,27 +148,27 @@ TEST_F(Talvex, StartScreenCellForCell) {
     }
   }
   EXPECT_EQ(RowName[12], "aflags");  // the list shows rows 1-15: the menu and aflags..aperture
-  EXPECT_EQ(Text(20, 67, 6), "aflags");
+  EXPECT_EQ(text(20, 67, 6), "aflags");
 }
 
 TEST_F(Talvex, FirstPickFillsTheStatusSecondOpensTheEditor) {
   Pick(12);
   console.then([this] {
-    EXPECT_EQ(Text(3, 49, 16), "aflags          ");
-    EXPECT_EQ(Attr(3, 49), 0x0E);
-    EXPECT_EQ(Attr(3, 55), 0x47);  // blanks after the name are the frame's colour
-    EXPECT_EQ(Text(4, 49, static_cast<int>(RowValue[12].size())), RowValue[12]);
-    EXPECT_EQ(Attr(4, 49), 0x0E);
+    EXPECT_EQ(text(3, 49, 16), "aflags          ");
+    EXPECT_EQ(attribute(3, 49), 0x0E);
+    EXPECT_EQ(attribute(3, 55), 0x47);  // blanks after the name are the frame's colour
+    EXPECT_EQ(text(4, 49, static_cast<int>(RowValue[12].size())), RowValue[12]);
+    EXPECT_EQ(attribute(4, 49), 0x0E);
     EXPECT_EQ(CurrentRow, 12);
   });
   console.key(Enter);
   Run();
   ASSERT_FALSE(ended);
   // The input window: rows 11-15, columns 29-52, caption centred on row 12.
-  EXPECT_EQ(Text(11, 29, 1), "\xC9");
-  EXPECT_EQ(Text(12, 38, 6), "aflags");
-  EXPECT_EQ(Text(14, 31, static_cast<int>(RowValue[12].size())), RowValue[12]);
-  EXPECT_EQ(Attr(14, 31), 117);
+  EXPECT_EQ(text(11, 29, 1), "\xC9");
+  EXPECT_EQ(text(12, 38, 6), "aflags");
+  EXPECT_EQ(text(14, 31, static_cast<int>(RowValue[12].size())), RowValue[12]);
+  EXPECT_EQ(attribute(14, 31), 117);
 }
 
 TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
@@ -211,8 +207,8 @@ TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
   EXPECT_EQ(ReadFile(dir_ / "$$$.lsp"), expected);
   // The exit: clock removed, screen wiped to light grey on black.
   EXPECT_EQ(vector_after, pc::InterruptVector{});
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Text(r, 1, 80), Repeat(' ', 80));
-  EXPECT_EQ(Attr(4, 12), 0x07);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(r, 1, 80), Repeat(' ', 80));
+  EXPECT_EQ(attribute(4, 12), 0x07);
 }
 
 TEST_F(Talvex, QuitWritesNothingAndCancelChangesNothing) {
@@ -242,15 +238,15 @@ TEST_F(Talvex, QuitWritesNothingAndCancelChangesNothing) {
 TEST_F(Talvex, ReadOnlyVariableGetsItsMessage) {
   const int16_t dimstyle = 57;  // catalogue 46
   GoToRow(dimstyle);
-  const std::string text = "dimstyle is a read-only variable.";
+  const std::string notice = "dimstyle is a read-only variable.";
   // A box of the text's width + 4 by 3 rows, centred (rows 12-14): the text on its middle
   // row from the box's third column.
-  const int width = static_cast<int>(text.size()) + 4;
+  const int width = static_cast<int>(notice.size()) + 4;
   const int left = (80 - width) / 2 + 1;
   std::string value_before;
   console.key(Enter).key(Enter).then([&] {
-    EXPECT_EQ(Text(13, left + 2, static_cast<int>(text.size())), text);
-    EXPECT_EQ(Attr(13, left + 2), 87);
+    EXPECT_EQ(text(13, left + 2, static_cast<int>(notice.size())), notice);
+    EXPECT_EQ(attribute(13, left + 2), 87);
     value_before = RowValue[dimstyle];
   });
   console.key('x');
@@ -258,7 +254,7 @@ TEST_F(Talvex, ReadOnlyVariableGetsItsMessage) {
   ASSERT_FALSE(ended);
   EXPECT_EQ(RowValue[dimstyle], value_before);
   EXPECT_EQ(RowChanged[dimstyle], 0);
-  EXPECT_NE(Text(13, left + 2, static_cast<int>(text.size())), text);
+  EXPECT_NE(text(13, left + 2, static_cast<int>(notice.size())), notice);
 }
 
 TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
@@ -268,16 +264,16 @@ TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
   console.key(Enter).then([this] {
     EXPECT_EQ(IndexChoice, 47);
     EXPECT_EQ(CurrentRow, 13);
-    EXPECT_EQ(Text(3, 49, 7), "angbase");
+    EXPECT_EQ(text(3, 49, 7), "angbase");
   });
   // Opened again, the index starts on the subject chosen last.
   Pick(2);
   Run();
   ASSERT_FALSE(ended);
-  EXPECT_EQ(Text(6, 11, 13), " TALVEN INDEX");
+  EXPECT_EQ(text(6, 11, 13), " TALVEN INDEX");
   bool bar_found = false;
   for (int r = 8; r <= 18; ++r) {
-    if (Attr(r, 12) == 0x71 && Text(r, 12, 16) == "setting directio") bar_found = true;
+    if (attribute(r, 12) == 0x71 && text(r, 12, 16) == "setting directio") bar_found = true;
   }
   EXPECT_TRUE(bar_found);
 }
@@ -285,25 +281,25 @@ TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
 TEST_F(Talvex, HelpAndInfoBoxesTakeOneKey) {
   Pick(4);
   console.then([this] {
-    EXPECT_EQ(Text(6, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 HELP \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
-    EXPECT_EQ(Text(8, 27, 28), "Use the  arrow  keys (\x18\x19) to");
-    EXPECT_EQ(Text(20, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
-    EXPECT_EQ(Attr(20, 27), 0xCE);
-    EXPECT_EQ(Attr(8, 27), 0x20);
+    EXPECT_EQ(text(6, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 HELP \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+    EXPECT_EQ(text(8, 27, 28), "Use the  arrow  keys (\x18\x19) to");
+    EXPECT_EQ(text(20, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
+    EXPECT_EQ(attribute(20, 27), 0xCE);
+    EXPECT_EQ(attribute(8, 27), 0x20);
   });
   console.key(Down);  // closes the box and is used up: the bar stays on HELP
   console.then([this] {
-    EXPECT_EQ(Text(6, 27, 1), "\xCD");  // the Help window's frame is back
+    EXPECT_EQ(text(6, 27, 1), "\xCD");  // the Help window's frame is back
     // A menu pick leaves the current row as it was (1): Down did not move the bar.
-    EXPECT_EQ(Attr(9, 66), 0x71);
-    EXPECT_EQ(Attr(10, 66), 0x1F);
+    EXPECT_EQ(attribute(9, 66), 0x71);
+    EXPECT_EQ(attribute(10, 66), 0x1F);
   });
   Pick(10);
   Run();
   ASSERT_FALSE(ended);
-  EXPECT_EQ(Text(8, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 INFO \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
-  EXPECT_EQ(Text(10, 27, 25), "TALVEN 1.2 is distributed");
-  EXPECT_EQ(Text(18, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
+  EXPECT_EQ(text(8, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 INFO \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+  EXPECT_EQ(text(10, 27, 25), "TALVEN 1.2 is distributed");
+  EXPECT_EQ(text(18, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
   for (const char* line : InfoLines) EXPECT_EQ(std::string(line).size(), 28u);
 }
 
@@ -314,8 +310,8 @@ TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(message.rfind("talvex.dat: ", 0), 0u) << message;
   EXPECT_EQ(vector_after, pc::InterruptVector{});
-  EXPECT_EQ(Text(4, 12, 10), Repeat(' ', 10));
-  EXPECT_EQ(Attr(4, 12), 0x07);
+  EXPECT_EQ(text(4, 12, 10), Repeat(' ', 10));
+  EXPECT_EQ(attribute(4, 12), 0x07);
 }
 
 TEST_F(Talvex, LongValueIsCutAtColumn78) {
@@ -329,9 +325,9 @@ TEST_F(Talvex, LongValueIsCutAtColumn78) {
   Pick(83);
   Run();
   ASSERT_FALSE(ended);
-  EXPECT_EQ(Text(4, 49, 30), "(" + Repeat('1', 29));
-  EXPECT_EQ(Text(4, 79, 2), " \xBA");
-  EXPECT_EQ(Attr(4, 79), 0x47);
+  EXPECT_EQ(text(4, 49, 30), "(" + Repeat('1', 29));
+  EXPECT_EQ(text(4, 79, 2), " \xBA");
+  EXPECT_EQ(attribute(4, 79), 0x47);
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
   fill_known_screen();
   open_main_windows();
   const Cells before = cells();
-  m.set_cursor_shape(0x0D0E);
-  m.set_cursor_position(0x0203);
+  machine.set_cursor_shape(0x0D0E);
+  machine.set_cursor_position(0x0203);
   bool looked = false;
   console.then([&] {
     looked = true;
@@ -72,8 +72,8 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
   EXPECT_EQ(value, "90");
 
   EXPECT_EQ(differing_cells(cells(), before), 0);
-  EXPECT_EQ(m.cursor_shape(), 0x0D0E);
-  EXPECT_EQ(m.cursor_position(), 0x0203);
+  EXPECT_EQ(machine.cursor_shape(), 0x0D0E);
+  EXPECT_EQ(machine.cursor_position(), 0x0203);
   EXPECT_EQ(KitVariables.CurrentWindow, 15);
   EXPECT_EQ(KitVariables.PopupKind, 0);
   EXPECT_EQ(WindowParams.WinLeft, 65);

@@ -351,12 +351,12 @@ TEST_F(Windows, ErrorSoundByMode) {
     SCOPED_TRACE(k.mode);
     KitVariables.SoundMode = k.mode;
     const int bells = console.bells();
-    const int64_t start = m.now_us();
+    const int64_t start = machine.now_us();
     ErrorSound();
     EXPECT_EQ(console.bells() - bells, k.bells);
     // 0.07 ticks of 1/18.2 s: the tone lasts about 3.8 ms.
     if (k.takes_time) {
-      EXPECT_NEAR(static_cast<double>(m.now_us() - start), 3845.0, 50.0);
+      EXPECT_NEAR(static_cast<double>(machine.now_us() - start), 3845.0, 50.0);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
+#include "tests/temp_folder.h"
 #include "tmux.h"
 
 namespace {
@@ -40,9 +41,7 @@ class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    char name[] = "/tmp/talvex-full-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    mount_point_ = name;
+    mount_point_ = MakeTempFolder("talvex-full");
     int status = -1;
     const std::string said =
         tmux::run("mount -t tmpfs -o size=16k tmpfs " + tmux::quote(mount_point_) + " 2>&1", &status);
@@ -61,7 +60,7 @@ class FullDisk : public ::testing::Test {
   void TearDown() override {
     if (!old_dir_.empty()) fs::current_path(old_dir_);
     if (mounted_) tmux::run("umount " + tmux::quote(mount_point_));
-    if (!mount_point_.empty()) fs::remove_all(mount_point_);
+    if (!mount_point_.empty()) RemoveTempFolder(mount_point_);
   }
 
   // Bytes a new file can still take.

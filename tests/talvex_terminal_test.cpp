@@ -71,10 +71,8 @@ class Session {
   // TALVEX between two snapshots of the tty's modes; its exit status is printed after it.
   // `runner` goes before the program (setpriv ...).
   void start(const std::string& environment = "TERM=tmux-256color", const std::string& runner = "") {
-    const std::string& dir = pane_.dir();
-    pane_.start("stty -g > " + dir + "/before; cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 " +
-                environment + " " + runner + " " + tmux::quote(Talvex) + "; echo \"EXIT $?\"; stty -g > " +
-                dir + "/after; exec sleep 600");
+    pane_.start_watched("cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 " + environment + " " + runner + " " +
+                        tmux::quote(Talvex));
   }
   // The main screen is up with the bar on the menu's top corner.
   bool ready() {

@@ -26,9 +26,7 @@ using namespace tmux;
 // The probe between two snapshots of the tty's modes; the pane stays afterwards. True
 // once the probe shows its screen.
 bool start_probe(Pane& pane, const std::string& environment) {
-  const std::string& dir = pane.dir();
-  pane.start("stty -g > " + dir + "/before; trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe +
-             "; echo \"EXIT $?\"; stty -g > " + dir + "/after; exec sleep 600");
+  pane.start_watched("trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe);
   return pane.shows("READY");
 }
 

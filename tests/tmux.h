@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/temp_folder.h"
+
 namespace tmux {
 
 inline std::string quote(const std::string& s) {
@@ -65,8 +67,7 @@ class Pane {
   Pane() {
     static int count = 0;
     socket_ = "talven-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    char dir_template[] = "/tmp/talven-terminal-XXXXXX";
-    dir_ = mkdtemp(dir_template);
+    dir_ = MakeTempFolder("talven-terminal").string();
   }
   ~Pane() {
     // The server leaves its socket behind when killed.
@@ -74,11 +75,17 @@ class Pane {
     while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
     tmux("kill-server");
     if (!socket_path.empty()) unlink(socket_path.c_str());
-    run("rm -rf " + quote(dir_));
+    RemoveTempFolder(dir_);
   }
 
   void start(const std::string& command) {
     tmux("new-session -d -s probe -x 80 -y 25 " + quote("sh -c " + quote(command)));
+  }
+  // A watched run: `command` between two snapshots of the tty's modes, dir()/before and
+  // dir()/after, with "EXIT status" printed after it; the pane stays open afterwards.
+  void start_watched(const std::string& command) {
+    start("stty -g > " + dir_ + "/before; " + command + "; echo \"EXIT $?\"; stty -g > " + dir_ +
+          "/after; exec sleep 600");
   }
   std::string tmux(const std::string& args) {
     return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");

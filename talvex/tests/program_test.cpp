@@ -1,10 +1,10 @@
 // TALVEX as a whole, driven through the scripted console: the start screen cell for cell,
 // picks, the editor, the dialogs and both exits, read off the screen the user saw.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -14,6 +14,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dialogs.h"
 #include "talvex/program.h"
+#include "talvex/tests/work_folder.h"
 #include "tests/screen_rig.h"
 
 namespace {
@@ -27,28 +28,16 @@ using pc::key::Home;
 using pc::key::End;
 using pc::key::Enter;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("talvex-program-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_.emplace();
+    dir_ = folder_->path();
     fs::copy_file(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat", dir_ / "talvex.dat");
-    fs::current_path(dir_);
     ResetTalvex();
   }
   void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    folder_.reset();
   }
 
   // Runs the program until it ends or waits for input the script does not have.
@@ -80,8 +69,8 @@ class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
   int code = -1;
   bool ended = false;
   pc::InterruptVector vector_after;
+  std::optional<WorkFolder> folder_;
   fs::path dir_;
-  fs::path old_dir_;
 };
 
 // The expected start screen, built from the layout: characters and attributes.
@@ -204,7 +193,7 @@ TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
       "(prin1)\r\n"
       ")\r\n"
       "($$$)\r\n";
-  EXPECT_EQ(ReadFile(dir_ / "$$$.lsp"), expected);
+  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), expected);
   // The exit: clock removed, screen wiped to light grey on black.
   EXPECT_EQ(vector_after, pc::InterruptVector{});
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(r, 1, 80), Repeat(' ', 80));
@@ -316,7 +305,7 @@ TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
 
 TEST_F(Talvex, LongValueIsCutAtColumn78) {
   // lastpoint (catalogue 72, row 83) is shown as the loader wrote it, however long.
-  std::string lines = ReadFile(dir_ / "talvex.dat");
+  std::string lines = WorkFolder::Read("talvex.dat");
   std::istringstream in(lines);
   std::ostringstream out;
   std::string line;

@@ -19,6 +19,7 @@
 #include "talvex/palette.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
+#include "tests/expected_script.h"
 #include "windows/wind_rez.h"
 
 namespace {
@@ -243,32 +244,9 @@ void CheckSetvar(const std::string& line, int16_t row) {
   FUZZ_CHECK(argument == want, what + ": the argument is not " + want);
 }
 
-}  // namespace
-
-void CheckUpdateScript(const std::string& text) {
-  static const char* const head[] = {
-      "(SETQ EL 0)",
-      "(command \"shell\" \"del $$$.lsp\")",
-      "(graphscr)",
-      "(setq oe *error*)",
-      "(DEFUN $$$ ()",
-      "(DEFUN *ERROR* (MSG)",
-      "(SETQ EL (+ EL 1))",
-      "($$$)",
-      ")",
-      "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))",
-  };
-  static const char* const tail[] = {
-      "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))",
-      "(setq *error* oe)",
-      "(setq $$$ nil)",
-      "(prin1)",
-      ")",
-      "($$$)",
-  };
-  constexpr std::size_t HeadLines = std::size(head);
-  constexpr std::size_t TailLines = std::size(tail);
-
+// The lines of a script, each without its CR LF; every line must have one, and no other CR
+// or LF may occur.
+std::vector<std::string> ScriptLines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find("\r\n", at);
@@ -278,22 +256,34 @@ void CheckUpdateScript(const std::string& text) {
     lines.push_back(std::move(line));
     at = end + 2;
   }
+  return lines;
+}
+
+}  // namespace
+
+void CheckUpdateScript(const std::string& text) {
+  static const std::vector<std::string> head = ScriptLines(CmdechoScript().head);
+  static const std::vector<std::string> tail = ScriptLines(CmdechoScript().tail);
+  const std::size_t head_lines = head.size();
+  const std::size_t tail_lines = tail.size();
+
+  const std::vector<std::string> lines = ScriptLines(text);
   CheckBalanced(text, "the script");
 
   std::vector<int16_t> changed;
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[static_cast<std::size_t>(row)] == 1) changed.push_back(row);
   }
-  FUZZ_CHECK(lines.size() == HeadLines + TailLines + 6 * changed.size(),
+  FUZZ_CHECK(lines.size() == head_lines + tail_lines + 6 * changed.size(),
             "the script has " + std::to_string(lines.size()) + " lines for " + std::to_string(changed.size()) +
                 " changed variables");
-  for (std::size_t i = 0; i < HeadLines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + lines[i]);
-  for (std::size_t i = 0; i < TailLines; ++i) {
-    const std::string& line = lines[lines.size() - TailLines + i];
+  for (std::size_t i = 0; i < head_lines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + lines[i]);
+  for (std::size_t i = 0; i < tail_lines; ++i) {
+    const std::string& line = lines[lines.size() - tail_lines + i];
     FUZZ_CHECK(line == tail[i], "tail line " + std::to_string(i + 1) + " is " + line);
   }
   for (std::size_t b = 0; b < changed.size(); ++b) {
-    const std::size_t first = HeadLines + 6 * b;
+    const std::size_t first = head_lines + 6 * b;
     const std::string block = "block " + std::to_string(b);
     FUZZ_CHECK(lines[first] == "(if (= el  " + std::to_string(b) + " )", block + " opens with " + lines[first]);
     FUZZ_CHECK(lines[first + 1] == "(progn", block + ": no (progn");

@@ -17,6 +17,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
+#include "tests/expected_script.h"
 #include "tests/temp_folder.h"
 #include "tmux.h"
 
@@ -29,13 +30,7 @@ using pc::key::Home;
 using pc::key::Enter;
 
 // What an earlier END left in the folder.
-const std::string OldScript =
-    "(SETQ EL 0)\r\n(command \"shell\" \"del $$$.lsp\")\r\n(graphscr)\r\n(setq oe *error*)\r\n"
-    "(DEFUN $$$ ()\r\n(DEFUN *ERROR* (MSG)\r\n(SETQ EL (+ EL 1))\r\n($$$)\r\n)\r\n"
-    "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))\r\n"
-    "(if (= el  0 )\r\n(progn\r\n(setvar \"cmdecho\" 0)\r\n(setq el (1+ el))\r\n)\r\n)\r\n"
-    "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))\r\n"
-    "(setq *error* oe)\r\n(setq $$$ nil)\r\n(prin1)\r\n)\r\n($$$)\r\n";
+const std::string& OldScript = CmdechoScript().whole;
 
 class FullDisk : public ::testing::Test {
  protected:

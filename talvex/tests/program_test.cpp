@@ -15,6 +15,7 @@
 #include "talvex/dialogs.h"
 #include "talvex/program.h"
 #include "talvex/tests/work_folder.h"
+#include "tests/expected_script.h"
 #include "tests/screen_rig.h"
 
 namespace {
@@ -170,30 +171,7 @@ TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(RowChanged[cmdecho], 1);
-  const std::string expected =
-      "(SETQ EL 0)\r\n"
-      "(command \"shell\" \"del $$$.lsp\")\r\n"
-      "(graphscr)\r\n"
-      "(setq oe *error*)\r\n"
-      "(DEFUN $$$ ()\r\n"
-      "(DEFUN *ERROR* (MSG)\r\n"
-      "(SETQ EL (+ EL 1))\r\n"
-      "($$$)\r\n"
-      ")\r\n"
-      "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))\r\n"
-      "(if (= el  0 )\r\n"
-      "(progn\r\n"
-      "(setvar \"cmdecho\" 0)\r\n"
-      "(setq el (1+ el))\r\n"
-      ")\r\n"
-      ")\r\n"
-      "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))\r\n"
-      "(setq *error* oe)\r\n"
-      "(setq $$$ nil)\r\n"
-      "(prin1)\r\n"
-      ")\r\n"
-      "($$$)\r\n";
-  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), expected);
+  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), CmdechoScript().whole);
   // The exit: clock removed, screen wiped to light grey on black.
   EXPECT_EQ(vector_after, pc::InterruptVector{});
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(r, 1, 80), Repeat(' ', 80));

@@ -39,13 +39,7 @@ constexpr double ClockTolerance = 4.0;
 // A walk to END takes a few dozen keys from anywhere; this many means it cannot get there.
 constexpr long MaxClosingKeys = 400;
 
-using pc::key::Enter;
-using pc::key::Esc;
-using pc::key::Tab;
-using pc::key::CtrlE;
-using pc::key::Up;
-using pc::key::Down;
-using pc::key::Home;
+using namespace pc::key;
 
 std::string Row(int row) { return "row " + std::to_string(row); }
 

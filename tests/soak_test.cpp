@@ -39,9 +39,7 @@ constexpr bool Sanitized = false;
 constexpr long SoakEvents = Sanitized ? 100000 : 1000000;
 constexpr uint64_t Seed = 0x7A1E'C0DE'1992'0505;
 
-using pc::key::Enter;
-using pc::key::Esc;
-using pc::key::Tab;
+using namespace pc::key;
 
 // SplitMix64: the same numbers from every compiler and library, which the standard
 // distributions do not promise.
@@ -110,7 +108,6 @@ class SoakSource {
 
  private:
   uint16_t Key() {
-    using namespace pc::key;
     static constexpr uint16_t Moves[] = {Up, Down, Left, Right, Home, End, PgUp, PgDn};
     static constexpr uint16_t Editing[] = {Backspace, Del, Ins, CtrlE, Tab, ShiftTab, CtrlBackspace};
     static constexpr char Typed[] = "0123456789001.,-  .5abcxyz\"\\";

@@ -25,9 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using pc::key::Down;
-using pc::key::Home;
-using pc::key::Enter;
+using namespace pc::key;
 
 // What an earlier END left in the folder.
 const std::string& OldScript = CmdechoScript().whole;

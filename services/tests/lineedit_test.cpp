@@ -19,12 +19,7 @@ namespace {
 constexpr int Row = 10;
 constexpr int Column = 20;
 constexpr int Length = 20;
-using pc::key::Enter;
-using pc::key::Esc;
-using pc::key::Backspace;
-using pc::key::Tab;
-using pc::key::CtrlE;
-using pc::key::F1;
+using namespace pc::key;
 
 class LineEdit : public ::testing::Test, protected rig::ScreenRig {
  protected:

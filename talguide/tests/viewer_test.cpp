@@ -13,11 +13,7 @@
 
 namespace {
 
-using pc::key::Esc;
-using pc::key::Up;
-using pc::key::Down;
-using pc::key::PgUp;
-using pc::key::PgDn;
+using namespace pc::key;
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 

@@ -13,13 +13,7 @@
 
 namespace {
 
-using pc::key::Up;
-using pc::key::Down;
-using pc::key::Left;
-using pc::key::Right;
-using pc::key::Tab;
-using pc::key::Enter;
-using pc::key::Esc;
+using namespace pc::key;
 
 class Confirm : public ::testing::Test, protected rig::ScriptedScreen {
  protected:

@@ -75,8 +75,7 @@ constexpr int16_t Cmdecho = 26;    // "I1"
 constexpr int16_t Limmin = 86;     // "P"
 constexpr int16_t Dimstyle = 57;   // "RO"
 constexpr int16_t Dimapost = 32;   // "S"
-using pc::key::Enter;
-using pc::key::Esc;
+using namespace pc::key;
 
 TEST_F(EditValue, ReopensUntilTheValuePasses) {
   int windows = 0;

@@ -22,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using pc::key::Up;
-using pc::key::Down;
-using pc::key::Right;
-using pc::key::Home;
-using pc::key::End;
-using pc::key::Enter;
+using namespace pc::key;
 
 class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
  protected:

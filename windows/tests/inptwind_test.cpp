@@ -18,7 +18,7 @@ using kit_test::Cells;
 using kit_test::differing_cells;
 using kit_test::Enter;
 using kit_test::Esc;
-using pc::key::End;
+using namespace pc::key;
 
 class Input : public kit_test::KitTest {
  protected:

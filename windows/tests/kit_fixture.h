@@ -21,10 +21,7 @@
 
 namespace kit_test {
 
-using pc::key::Enter;
-using pc::key::Esc;
-using pc::key::Tab;
-using pc::key::F1;
+using namespace pc::key;
 
 using Cells = std::array<uint8_t, pc::ScreenBytes>;
 

@@ -19,14 +19,7 @@ using kit_test::Enter;
 using kit_test::Esc;
 using kit_test::F1;
 using kit_test::Tab;
-using pc::key::Up;
-using pc::key::Down;
-using pc::key::Left;
-using pc::key::Right;
-using pc::key::Home;
-using pc::key::End;
-using pc::key::PgUp;
-using pc::key::PgDn;
+using namespace pc::key;
 
 // The Variables window: screen rows 9 to 23 are its working rows 1 to 15, columns 66 to 79
 // its inside.

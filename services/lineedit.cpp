@@ -92,7 +92,7 @@ class LineEditor {
     const auto character = static_cast<uint8_t>(key & 0xFF);
     if (character != 0) {
       act_on_character(character);
-      return character != 13 && character != 27;
+      return character != pc::key::Enter && character != pc::key::Esc;
     }
     switch (key) {
       case pc::key::Left:
@@ -138,26 +138,26 @@ class LineEditor {
  private:
   void act_on_character(uint8_t character) {
     switch (character) {
-      case 13:
+      case pc::key::Enter:
         return;
-      case 27:
-        FieldParams.ExitCode = 27;
+      case pc::key::Esc:
+        FieldParams.ExitCode = pc::key::Esc;
         return;
-      case 8:
+      case pc::key::Backspace:
         if (position_ > 0) {
           --position_;
           --FieldParams.TextLen;
           delete_at(position_);
         }
         break;
-      case 5:
+      case pc::key::CtrlE:
         if (FieldParams.TextLen > 0) {
           blank_text();
           position_ = 0;
           set_mode(true);
         }
         break;
-      case 127:
+      case pc::key::CtrlBackspace:
         break;
       default:
         if (character == Blank && first_key_) {
@@ -236,7 +236,7 @@ void EDITFIELD(const std::string& initial, std::string& buffer, const std::strin
   // not edited, and the caller sees the edit as abandoned.
   if (FieldParams.FldLen < 1 || offset < 0 || end > static_cast<long>(pc::Machine::SegmentBytes)) {
     FieldParams.TextLen = 0;
-    FieldParams.ExitCode = 27;
+    FieldParams.ExitCode = pc::key::Esc;
     return;
   }
 

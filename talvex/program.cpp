@@ -3,6 +3,7 @@
 // terminal is given back.
 #include "talvex/program.h"
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/clock.h"
 #include "services/keys.h"
@@ -93,7 +94,7 @@ void StartUp() {
   pc::machine().set_video_mode(pc::machine().monochrome() ? 7 : 3);
   ClearScreen();
   MOUSEMODE(1);
-  MOUSEKEYS(13, 27);
+  MOUSEKEYS(pc::key::Enter, pc::key::Esc);
   DrawMainScreen();
   WriteDate();
   StartClock();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/keycodes.h"
 #include "services/lineedit.h"
 #include "services/video.h"
 #include "services/winparams.h"
@@ -81,7 +82,7 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
   std::string buffer(static_cast<std::size_t>(length) + 10, ' ');
   EDITFIELD(value, buffer, allowed);
 
-  if (f.ExitCode == 27) {
+  if (f.ExitCode == pc::key::Esc) {
     value = starting;
     accepted = 0;
   } else {

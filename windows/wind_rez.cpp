@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/keys.h"
 #include "services/lineedit.h"
@@ -209,7 +210,7 @@ void MessageBox(const std::string& text, const std::string& keys, std::string& a
   for (;;) {
     const char c = kit::upper_case(static_cast<char>(GETKEY() & 0xFF));
     answer.assign(1, c);
-    if (c == 27) break;
+    if (c == pc::key::Esc) break;
     if (keys.empty()) {
       answer.clear();
       break;

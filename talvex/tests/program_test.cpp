@@ -329,4 +329,76 @@ TEST_F(Talvex, LongValueIsCutAtColumn78) {
   EXPECT_EQ(Attr(4, 79), 0x47);
 }
 
+// The screen but the running clock (row 4, columns 12 to 21), with the cursor.
+std::string WithoutClock(const pc::Frame& frame) {
+  pc::Frame f = frame;
+  for (int c = 11; c <= 20; ++c) f.cells[static_cast<size_t>((3 * pc::ScreenColumns + c) * 2)] = ' ';
+  return std::string(f.cells.begin(), f.cells.end()) + std::to_string(f.cursor_row) + "," +
+         std::to_string(f.cursor_column);
+}
+
+constexpr uint16_t AltD = 0x2000, AltX = 0x2D00, CtrlUp = 0x8D00, AltDown = 0xA000, KeypadFive = 0x4C00;
+constexpr uint16_t CtrlE = 5;
+
+// Alt and the enhanced keyboard's keys in the list, in the input window and in the HELP
+// box change nothing: on the PC they were no Esc, no Enter and no arrow, and the BIOS never
+// even handed the enhanced ones to the program.
+TEST_F(Talvex, AltAndEnhancedKeysChangeNothingAnywhere) {
+  FillCatalogueTables();
+  const int16_t aflags = FindRow("aflags");
+  std::string list_before, list_after, edit_before, edit_after, help_before, help_after;
+  GoToRow(aflags);
+  console.then([&] { list_before = WithoutClock(console.screen()); });
+  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, KeypadFive}) console.key(k);
+  console.then([&] { list_after = WithoutClock(console.screen()); });
+  // Picked, picked again: the editor, with 7 typed over the old value.
+  console.key(Enter).key(Enter).key('7');
+  console.then([&] {
+    edit_before = WithoutClock(console.screen());
+    EXPECT_EQ(Text(14, 31, 2), "7 ");
+  });
+  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, KeypadFive}) console.key(k);
+  console.then([&] { edit_after = WithoutClock(console.screen()); });
+  console.key(Enter);
+  console.then([&] { EXPECT_EQ(RowValue[aflags], "7"); });
+  // HELP: its box waits for any key, and the enhanced keyboard's are none.
+  Pick(4);
+  console.then([&] { help_before = WithoutClock(console.screen()); });
+  console.key(CtrlUp).key(AltDown);
+  console.then([&] { help_after = WithoutClock(console.screen()); });
+  console.key(AltD);  // a key of the 84-key keyboard: it closes the box
+  console.then([&] { EXPECT_EQ(Text(6, 27, 1), "\xCD"); });
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(list_after, list_before);
+  EXPECT_EQ(edit_after, edit_before);
+  EXPECT_EQ(help_after, help_before);
+  EXPECT_EQ(RowChanged[aflags], 1);
+}
+
+// Keys typed ahead of the program are thrown away, as GETKEY always did; a paste is typed
+// in whole, one key each time the editor asks.
+TEST_F(Talvex, APasteIntoTheEditorIsKeptWholeWhileTypeAheadIsStillFlushed) {
+  FillCatalogueTables();
+  const int16_t limmax = FindRow("limmax");
+  const int16_t elevation = FindRow("elevation");
+  GoToRow(limmax);
+  console.key(Enter).key(Enter);
+  console.together({'7', '5'});
+  console.then([&] { EXPECT_EQ(Text(14, 31, 2), "7 "); });
+  console.key(CtrlE).paste("12.5,7.25");
+  console.then([&] { EXPECT_EQ(Text(14, 31, 10), "12.5,7.25 "); });
+  console.key(Enter);
+  console.then([&] { EXPECT_EQ(Text(4, 49, 10), "12.5,7.25 "); });
+  // A negative number pasted as the first keys: the old value goes, all of the paste stays.
+  GoToRow(elevation);
+  console.key(Enter).key(Enter).paste("-12.5");
+  console.then([&] { EXPECT_EQ(Text(14, 31, 6), "-12.5 "); });
+  console.key(Enter);
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(RowValue[limmax], "12.5,7.25");
+  EXPECT_EQ(RowValue[elevation], "-12.5");
+}
+
 }  // namespace

@@ -92,7 +92,8 @@ uint16_t alt_code(uint8_t b) {
   if (b >= 'A' && b <= 'Z') return scan(LetterScan[b - 'A']);
   const char c = static_cast<char>(b);
   for (std::string_view row : {TopRow, ShiftedTopRow}) {
-    if (const size_t at = row.find(c); at != std::string_view::npos) return scan(AltTopRowScan + static_cast<unsigned>(at));
+    const size_t at = row.find(c);
+    if (at != std::string_view::npos) return scan(AltTopRowScan + static_cast<unsigned>(at));
   }
   for (const PunctuationKey& k : Punctuation) {
     if (c == k.plain || c == k.shifted) return scan(k.scan);
@@ -478,8 +479,9 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
     key(out, extended_code(Begin, modified(1)));
     return;
   }
-  if (final_byte >= 'a' && final_byte <= 'd' && count == 0 && final_key(static_cast<uint8_t>(final_byte - 'a' + 'A'), named)) {
-    key(out, extended_code(named, modified(ShiftModifier)));
+  if (final_byte >= 'a' && final_byte <= 'd' && count == 0) {
+    const auto arrow = static_cast<uint8_t>(final_byte - 'a' + 'A');
+    if (final_key(arrow, named)) key(out, extended_code(named, modified(ShiftModifier)));
     return;
   }
   if (final_key(final_byte, named)) key(out, extended_code(named, modified(count >= 2 ? p1 : 1)));
@@ -505,8 +507,8 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
     key(out, extended_code(named, alt ? with_alt(modifier) : modifier));
     return;
   }
-  uint8_t character = 0;
-  if (keypad_character(final_byte, character)) key(out, character == '\r' ? Enter : character);
+  uint8_t typed = 0;
+  if (keypad_character(final_byte, typed)) key(out, typed == '\r' ? Enter : typed);
 }
 
 // `code` is the xterm button code: bits 0-1 the button (3: all released, in the forms

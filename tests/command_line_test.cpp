@@ -58,7 +58,8 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
       EXPECT_EQ(stderr_text.rfind(c.err_begins, 0), 0u) << what << ":\n" << stderr_text;
     }
     // The help says what the options are, on whichever stream it went to.
-    if (c.status != 1 && std::string(c.arguments) != "--version" && std::string(c.arguments) != "--version --help") {
+    const std::string arguments = c.arguments;
+    if (c.status != 1 && arguments.rfind("--version", 0) != 0) {
       const std::string& help = c.status == 0 ? stdout_text : stderr_text;
       EXPECT_NE(help.find("  --version  show the version and exit\n"), std::string::npos) << what;
     }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* ScriptFile = "$$$.lsp";
 constexpr const char* LineEnd = "\r\n";
+constexpr const char* DegreeToRadian = "0.017453292519943295";
 
 constexpr const char* Head[] = {
     "(SETQ EL 0)",
@@ -136,7 +137,9 @@ std::string SetvarLine(const std::string& name, const std::string& type,
       std::replace(argument.begin(), argument.end(), ',', ' ');
       argument = "'(" + argument + ")";
     } else if (IsAngleVariable(name)) {
-      argument = "(* " + argument + " 0.0174532)";
+      // Degrees to radians with pi/180 to a double's 17 digits, so that 90 arrives as pi/2
+      // and the snap grid is not turned off the angle the user typed.
+      argument = "(* " + argument + " " + DegreeToRadian + ")";
     }
   }
   return "(setvar \"" + name + "\" " + argument + ")";

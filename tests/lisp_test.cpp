@@ -38,7 +38,7 @@ class UpdateScriptInLisp : public EditedTablesTest {
     Change("gridunit", ".5,.5");
     Change("insbase", "1.5,2.25,0");
     Change("ucsicon", "2");
-    return {{"angbase", "1.57079"}, {"blipmode", "0"},         {"dimapost", "\"mm\""},
+    return {{"angbase", "1.5708"},  {"blipmode", "0"},         {"dimapost", "\"mm\""},
             {"dimscale", "0.5"},    {"gridunit", "(0.5 0.5)"}, {"insbase", "(1.5 2.25 0)"},
             {"ucsicon", "2"}};
   }
@@ -104,6 +104,21 @@ TEST_F(UpdateScriptInLisp, TheScriptDeletesItself) {
   const LispRun run = RunAutoLisp(folder_.path(), {"--load", "$$$.lsp"});
   EXPECT_EQ(run.setvars, (Setvars{{"cmdecho", "0"}}));
   EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
+}
+
+// The grid and angle zero must stand where the user typed them: 90 and 45 degrees arrive
+// as pi/2 and pi/4 to a double's precision, not six digits' worth.
+TEST_F(UpdateScriptInLisp, AnglesArriveInRadiansToDoublePrecision) {
+  Change("angbase", "90");
+  Change("snapang", "45");
+  WRITESCRIPT();
+  WorkFolder::Write("check.lsp",
+                    "(prin1 (list (< (abs (- (getvar \"angbase\") (/ pi 2))) 1e-12)\n"
+                    "             (< (abs (- (getvar \"snapang\") (/ pi 4))) 1e-12)))\n");
+  const LispRun run = RunAutoLisp(folder_.path(), {"--load", "$$$.lsp", "--load", "check.lsp"});
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.setvars, (Setvars{{"angbase", "1.5708"}, {"snapang", "0.785398"}}));
+  EXPECT_EQ(run.Events("print"), std::vector<std::string>{"(T T)"});
 }
 
 TEST_F(UpdateScriptInLisp, HostileValuesSetOnlyTheirOwnVariable) {
@@ -214,7 +229,7 @@ TEST_F(LoaderInLisp, EndLeavesAScriptThatIsLoadedAndGone) {
   EXPECT_EQ(run.setvars, (Setvars{{"cmdecho", "0"},
                                   {"dimapost", "\"mm\""},
                                   {"limmax", "(420 297)"},
-                                  {"snapang", "0.785394"}}));
+                                  {"snapang", "0.785398"}}));
   EXPECT_EQ(run.Events("command"),
             (std::vector<std::string>{"\"TALVEX\"", "\"shell\" \"del $$$.lsp\""}));
   EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));

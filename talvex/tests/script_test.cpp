@@ -93,8 +93,8 @@ TEST_F(ScriptTest, ValueForms) {
     const char* setvar;
   };
   for (const Case& c : {
-           Case{"angbase", "90", "(setvar \"angbase\" (* 90 0.0174532))"},
-           Case{"snapang", "-.5", "(setvar \"snapang\" (* -0.5 0.0174532))"},
+           Case{"angbase", "90", "(setvar \"angbase\" (* 90 0.017453292519943295))"},
+           Case{"snapang", "-.5", "(setvar \"snapang\" (* -0.5 0.017453292519943295))"},
            Case{"limmin", "0,0", "(setvar \"limmin\" '(0 0))"},
            Case{"insbase", "1.5,2.25,0", "(setvar \"insbase\" '(1.5 2.25 0))"},
            Case{"snapbase", "1,.5,-.5", "(setvar \"snapbase\" '(1 0.5 -0.5))"},

@@ -313,14 +313,18 @@ TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
   EXPECT_EQ(Attr(4, 12), 0x07);
 }
 
-TEST_F(Talvex, LongValueIsCutAtColumn78) {
-  // lastpoint (catalogue 72, row 83) is shown as the loader wrote it, however long.
-  std::string lines = ReadFile(dir_ / "talvex.dat");
-  std::istringstream in(lines);
+// Puts `text` in place of line k (catalogue entry k) of the values file at `path`.
+void ReplaceValueLine(const fs::path& path, int k, const std::string& text) {
+  std::istringstream in(ReadFile(path));
   std::ostringstream out;
   std::string line;
-  for (int k = 1; std::getline(in, line); ++k) out << (k == 72 ? "(" + Repeat('1', 60) + " 2.0 0.0)" : line) << "\n";
-  std::ofstream(dir_ / "talvex.dat", std::ios::binary | std::ios::trunc) << out.str();
+  for (int n = 1; std::getline(in, line); ++n) out << (n == k ? text : line) << "\n";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out.str();
+}
+
+TEST_F(Talvex, LongValueIsCutAtColumn78) {
+  // lastpoint (catalogue 72, row 83) is shown as the loader wrote it, however long.
+  ReplaceValueLine(dir_ / "talvex.dat", 72, "(" + Repeat('1', 60) + " 2.0 0.0)");
   Pick(83);
   Run();
   ASSERT_FALSE(ended);
@@ -402,3 +406,58 @@ TEST_F(Talvex, APasteIntoTheEditorIsKeptWholeWhileTypeAheadIsStillFlushed) {
 }
 
 }  // namespace
+
+// Esc ends an edit and leaves the variable as it was before it: after refused values, on a
+// value from the file that the checks refuse, and on a text too long for the window,
+// which Esc must not cut. None of them reaches the script; the one real change does.
+TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
+  constexpr uint16_t Esc = 27;
+  const int16_t cmdecho = 26, dimapost = 32, limmax = 85, sketchinc = 103;
+  const std::string long_text = "\"a suffix of 25 letters\"";
+  ReplaceValueLine(dir_ / "talvex.dat", 21, long_text);
+  ReplaceValueLine(dir_ / "talvex.dat", 92, "1.0e-05");
+  auto unchanged = [this](int16_t row, const std::string& value, const std::string& shown) {
+    console.then([this, row, value, shown] {
+      EXPECT_EQ(RowValue[row], value) << RowName[row];
+      EXPECT_EQ(RowChanged[row], 0) << RowName[row];
+      EXPECT_EQ(Text(4, 49, static_cast<int>(shown.size())), shown) << RowName[row];
+      EXPECT_NE(Text(11, 29, 1), "\xC9") << "the input window is still open";
+    });
+  };
+
+  // limmax: one refusal (the window reopens on it), then Esc.
+  GoToRow(limmax);
+  console.key(Enter).key(Enter).type("1").key(Enter).then([this] {
+    EXPECT_EQ(Text(14, 31, 20), "1" + Repeat(' ', 19));
+  });
+  console.key(Esc);
+  unchanged(limmax, "12.0,9.0", "12.0,9.0");
+  // Two refusals, then Esc.
+  console.key(Enter).type("1").key(Enter).type("1.2.3").key(Enter);
+  console.then([this] { EXPECT_EQ(Text(14, 31, 5), "1.2.3"); });
+  console.key(Esc);
+  unchanged(limmax, "12.0,9.0", "12.0,9.0");
+
+  // sketchinc as AutoCAD prints a small real: Enter refuses it, Esc leaves it.
+  GoToRow(sketchinc);
+  console.key(Enter).key(Enter).key(Enter).then([this] { EXPECT_EQ(Text(14, 31, 7), "1.0e-05"); });
+  console.key(Esc);
+  unchanged(sketchinc, "1.0e-05", "1.0e-05");
+
+  // dimapost, 25 characters: the window shows 20, Esc keeps all 25 and the closing quote.
+  GoToRow(dimapost);
+  console.key(Enter).key(Enter).then([&] { EXPECT_EQ(Text(14, 31, 20), long_text.substr(0, 20)); });
+  console.key(Esc);
+  unchanged(dimapost, long_text, long_text);
+
+  GoToRow(cmdecho);
+  console.key(Enter).key(Enter).type("0").key(Enter);
+  Pick(8);
+  console.key(Enter);  // Okay
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+  const std::string script = ReadFile(dir_ / "$$$.lsp");
+  EXPECT_NE(script.find("(setvar \"cmdecho\" 0)"), std::string::npos) << script;
+  EXPECT_EQ(script.find("(if (= el  1 )"), std::string::npos) << script;
+}

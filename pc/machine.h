@@ -92,9 +92,6 @@ class Machine {
   // type-ahead buffer. The keys of a paste not yet typed in stay.
   void key_flush();
   std::size_t keys_waiting() const { return key_buffer_.size(); }
-  // Keys of a paste (and keys that came after one) not yet in the buffer.
-  std::size_t keys_held() const { return held_keys_.size(); }
-
   // The most keys held behind the buffer; a paste beyond it is dropped.
   static constexpr std::size_t MaxHeldKeys = 4096;
 

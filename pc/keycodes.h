@@ -40,6 +40,28 @@ constexpr uint16_t CtrlPgDn = 0x7600;
 constexpr uint16_t CtrlHome = 0x7700;
 constexpr uint16_t CtrlPgUp = 0x8400;
 
+// The enhanced keyboard's codes, which INT 16h functions 00h and 01h never hand over: the
+// cursor block with Ctrl or Alt, keypad 5, and Alt with Enter, Backspace or Tab.
+constexpr uint16_t Keypad5 = 0x4C00;
+constexpr uint16_t CtrlUp = 0x8D00;
+constexpr uint16_t CtrlKeypad5 = 0x8F00;
+constexpr uint16_t CtrlDown = 0x9100;
+constexpr uint16_t CtrlIns = 0x9200;
+constexpr uint16_t CtrlDel = 0x9300;
+constexpr uint16_t AltHome = 0x9700;
+constexpr uint16_t AltUp = 0x9800;
+constexpr uint16_t AltPgUp = 0x9900;
+constexpr uint16_t AltLeft = 0x9B00;
+constexpr uint16_t AltRight = 0x9D00;
+constexpr uint16_t AltEnd = 0x9F00;
+constexpr uint16_t AltDown = 0xA000;
+constexpr uint16_t AltPgDn = 0xA100;
+constexpr uint16_t AltIns = 0xA200;
+constexpr uint16_t AltDel = 0xA300;
+constexpr uint16_t AltEnter = 0x1C00;
+constexpr uint16_t AltBackspace = 0x0E00;
+constexpr uint16_t AltTab = 0xA500;
+
 // Function keys: F1-F10 are consecutive scan codes, F11 and F12 came later.
 constexpr uint16_t F1 = 0x3B00;
 constexpr uint16_t F2 = 0x3C00;

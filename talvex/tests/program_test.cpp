@@ -58,6 +58,13 @@ class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
     GoToRow(row);
     console.key(Enter);
   }
+  // cmdecho (on `row`) edited to 0, then END and Okay.
+  void EndAfterCmdechoZero(int row) {
+    GoToRow(row);
+    console.key(Enter).key(Enter).type("0").key(Enter);
+    Pick(EndRow);
+    console.key(Enter);  // Okay
+  }
 
   bool ScriptExists() const { return fs::exists(dir_ / "$$$.lsp"); }
 
@@ -158,10 +165,7 @@ TEST_F(Talvex, FirstPickFillsTheStatusSecondOpensTheEditor) {
 
 TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
   const int16_t cmdecho = 26;  // catalogue 15
-  GoToRow(cmdecho);
-  console.key(Enter).key(Enter).type("0").key(Enter);
-  Pick(8);
-  console.key(Enter);  // Okay
+  EndAfterCmdechoZero(cmdecho);
   Run();
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0);
@@ -409,10 +413,7 @@ TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
   console.key(Esc);
   unchanged(dimapost, long_text, long_text);
 
-  GoToRow(cmdecho);
-  console.key(Enter).key(Enter).type("0").key(Enter);
-  Pick(8);
-  console.key(Enter);  // Okay
+  EndAfterCmdechoZero(cmdecho);
   Run();
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0);

@@ -56,8 +56,9 @@ int child(const std::string& result_path) {
     }
     // As TALVEX has it: the mouse on, the clock in the status section.
     MOUSEMODE(1);
-    MOUSEKEYS(13, 27);
-    CLOCKSET(0, 1, 18, 4, 12, 0x0E, 1);
+    MOUSEKEYS(pc::key::Enter, pc::key::Esc);
+    const int16_t hours_24 = 0, show_seconds = 1, interval = 18, row = 4, column = 12, attribute = 0x0E, fast = 1;
+    CLOCKSET(hours_24, show_seconds, interval, row, column, attribute, fast);
     CLOCKSWITCH(1);
     counter.previous = m.get_vector(0x1C);
     m.set_vector(0x1C, pc::InterruptVector{count_tick, &counter});

@@ -84,8 +84,8 @@ constexpr char AsciiHigh[] =
     "CueaaaaceeeiiiAA"
     "EaAooouuyOUcLYPf"
     "aiounNao?--\?\?!<>"
-    "###|+++++|++++++"
-    "++++-+++++++=+++"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
     "+++++++++++#####"
     "aBGpSsutFOOd8oen"
     "=+><()/~o..vn2# ";

@@ -361,7 +361,7 @@ void TerminalWriter::set_cursor(const Frame& f, std::string& out) {
     if (style != cursor_style_) out += expand(caps_.shape, style);
     cursor_style_ = style;
   } else if (caps_.linux_cursor) {
-    const int size = underline ? 2 : 8;
+    const int size = underline ? 2 : 6;
     if (size != cursor_style_) out += "\x1b[?" + std::to_string(size) + "c";
     cursor_style_ = size;
   }

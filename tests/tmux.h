@@ -141,6 +141,13 @@ class Pane {
   void start(const std::string& command) {
     tmux("new-session -d -s probe -x 80 -y 25 " + quote("sh -c " + quote(command)));
   }
+  // A pane of another size.
+  void start(const std::string& command, int columns, int rows) {
+    tmux("new-session -d -s probe -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         quote("sh -c " + quote(command)));
+  }
+  // From now on every byte the program sends to the pane is appended to `path` too.
+  void record_output(const std::string& path) { tmux("pipe-pane -o -t probe " + quote("cat >> " + quote(path))); }
   std::string tmux(const std::string& args) {
     return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
   }

@@ -140,9 +140,8 @@ constexpr const char* MouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr const char* MouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
 // Whether the terminal has synchronized output (DEC private mode 2026), asked with DECRQM;
-// the answer comes in among the keys, whenever it comes.
+// the answer comes in among the keys, whenever it comes (take_sync_reply).
 constexpr const char* SyncQuery = "\x1b[?2026$p";
-constexpr const char* SyncReply = "\x1b[?2026;";
 
 bool contains(const char* text, const char* part) { return text != nullptr && std::strstr(text, part) != nullptr; }
 
@@ -466,7 +465,16 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
       uint8_t bytes[4096];
       // Room for the start of an answer held back from the last read.
       ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes - 16);
-      if (n > 0 && t_->asked_sync) n = static_cast<ssize_t>(take_sync_reply(bytes, static_cast<size_t>(n)));
+      if (n > 0 && t_->asked_sync) {
+        std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+        const int state = take_sync_reply(t_->reply, text);
+        if (state >= 0) {
+          t_->writer->set_synchronized(state == 1 || state == 2);
+          t_->asked_sync = false;
+        }
+        std::memcpy(bytes, text.data(), text.size());
+        n = static_cast<ssize_t>(text.size());
+      }
       if (n > 0) {
         decoder_.feed(bytes, static_cast<size_t>(n), decoded);
         last_byte_us_ = now;
@@ -511,38 +519,4 @@ void TerminalConsole::bell() {
   if (!closed_) send(t_->writer->bell_sequence());
 }
 
-// Takes the terminal's answer to the synchronized-output question out of the bytes read;
-// returns how many are left for the keys. The answer is ESC [ ? 2026 ; Ps $ y, Ps 1 or 2
-// where the mode is known and can be set.
-size_t TerminalConsole::take_sync_reply(uint8_t* bytes, size_t length) {
-  std::string text = t_->reply;
-  text.append(reinterpret_cast<const char*>(bytes), length);
-  t_->reply.clear();
-  const size_t at = text.find(SyncReply);
-  if (at != std::string::npos) {
-    const size_t end = text.find("$y", at);
-    if (end != std::string::npos) {
-      const int state = std::atoi(text.c_str() + at + std::strlen(SyncReply));
-      t_->writer->set_synchronized(state == 1 || state == 2);
-      t_->asked_sync = false;
-      text.erase(at, end + 2 - at);
-    } else if (text.size() - at < 16) {
-      t_->reply = text.substr(at);
-      text.resize(at);
-    }
-  } else {
-    // An answer cut short by the end of the read: its start waits for the rest. (No key
-    // sends ESC [ ?, so a lone Esc is never held.)
-    const size_t longest = std::min(text.size(), std::strlen(SyncReply) - 1);
-    for (size_t k = longest; k >= 3; --k) {
-      if (text.compare(text.size() - k, k, SyncReply, k) == 0) {
-        t_->reply = text.substr(text.size() - k);
-        text.resize(text.size() - k);
-        break;
-      }
-    }
-  }
-  std::memcpy(bytes, text.data(), text.size());
-  return text.size();
-}
 }  // namespace pc

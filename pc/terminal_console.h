@@ -67,7 +67,6 @@ class TerminalConsole : public Console {
   void draw();
   void take_screen();
   std::string restore_sequence() const;
-  size_t take_sync_reply(uint8_t* bytes, size_t length);
   void send(const std::string& sequence);
   void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
 

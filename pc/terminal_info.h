@@ -38,6 +38,12 @@ void unload_terminfo();
 
 // A string of the entry without padding; empty when the entry does not have it.
 std::string terminfo_string(const char* name);
+// Takes the terminal's answer to DECRQM for private mode 2026 (synchronized output),
+// ESC [ ? 2026 ; Ps $ y, out of `bytes` read from it; `held` keeps the start of an answer
+// cut short by the end of a read, for the next. Returns Ps (0 not known, 1 set, 2 reset,
+// 3 and 4 permanently so) once the whole answer is there, -1 before.
+int take_sync_reply(std::string& held, std::string& bytes);
+
 // Expands a parameterised string (tiparm), without padding.
 std::string expand(const std::string& format, int a);
 std::string expand(const std::string& format, int a, int b);

@@ -81,6 +81,35 @@ TEST(Cp437Ascii, LinesShadesAndLettersHaveTheirNearestAscii) {
   }
 }
 
+// The answer about synchronized output is taken out of the keys, whole or in pieces; the
+// keys around it stay.
+TEST(TerminalInfo, SyncReplyTakenOutOfTheKeys) {
+  const struct {
+    std::vector<std::string> reads;
+    std::string keys;
+    int state;
+  } cases[] = {
+      {{"\x1b[?2026;2$y"}, "", 2},
+      {{"a\x1b[?2026;1$yb"}, "ab", 1},
+      {{"x\x1b[?20", "26;0$yy"}, "xy", 0},
+      {{"\x1b[?2026;", "4$y\x1b[B"}, "\x1b[B", 4},
+      {{"\x1b[B\x1b"}, "\x1b[B\x1b", -1},  // a lone Esc is not held
+      {{"q"}, "q", -1},
+  };
+  for (const auto& c : cases) {
+    std::string held, keys;
+    int state = -1;
+    for (std::string bytes : c.reads) {
+      const int s = pc::take_sync_reply(held, bytes);
+      if (s >= 0) state = s;
+      keys += bytes;
+    }
+    EXPECT_EQ(keys, c.keys) << c.reads[0];
+    EXPECT_EQ(state, c.state) << c.reads[0];
+    EXPECT_EQ(held, "") << c.reads[0];
+  }
+}
+
 #ifdef TALVEN_HAVE_VTERM
 
 struct TerminalType {

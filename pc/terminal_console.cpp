@@ -162,13 +162,14 @@ int64_t monotonic_us() {
 }  // namespace
 
 struct TerminalConsole::Terminal {
-  bool screen = false;           // the terminfo entry is set up and the screen taken
+  bool screen = false;           // the terminfo entry is set up
   FILE* out = nullptr;
   int out_fd = -1;
   bool own_description = false;  // out_fd was opened by name, not duplicated from stdout
   termios found{};               // the modes the terminal had when the console took it
   termios program{};
   TerminalWriter* writer = nullptr;
+  bool taken = false;            // the console's modes are switched on (take_screen)
   std::string output;            // one frame's bytes, written at once
   bool asked_sync = false;       // the DECRQM answer is awaited
   std::string reply;             // the start of an answer split between two reads
@@ -276,7 +277,7 @@ void TerminalConsole::release() {
       if (emergency_armed != 0) {
         [[maybe_unused]] const ssize_t n = write(t_->out_fd, emergency_bytes, emergency_length);
       }
-    } else {
+    } else if (t_->taken) {
       send(restore_sequence());
     }
     unload_terminfo();
@@ -374,13 +375,14 @@ void TerminalConsole::take_screen() {
   std::string on = t_->writer->enter_sequence();
   if (has_mouse_) on += MouseOn;
   send(on);
+  t_->taken = true;
   t_->writer->reset_modes();
   resize();
 }
 
 // What gives the terminal back, in one place: the handlers' copy is made of it too.
 std::string TerminalConsole::restore_sequence() const {
-  return (has_mouse_ ? std::string(MouseOff) : std::string()) + t_->writer->leave_sequence();
+  return (has_mouse_ ? std::string(MouseOff) : std::string()) + (t_->writer ? t_->writer->leave_sequence() : std::string());
 }
 
 // Takes the tty's size, then draws everything again.

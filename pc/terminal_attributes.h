@@ -32,7 +32,9 @@ struct Pen {
 };
 
 // The PC's 16 colours as a CGA display drew them, 0xRRGGBB.
-extern const uint32_t CgaPalette[16];
+inline constexpr uint32_t CgaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                            0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                            0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // The terminal colour for PC colour 0-15 at a depth that has colours.
 int terminal_colour(int pc_colour, ColourDepth depth);

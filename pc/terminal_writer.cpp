@@ -322,10 +322,14 @@ void TerminalWriter::draw(const Frame& frame, std::string& out) {
     if (!full && std::memcmp(frame.cells.data() + offset, shown_.cells.data() + offset, ScreenColumns * 2) == 0) continue;
     for (int column = 0; column < ScreenColumns; ++column) {
       const uint8_t ch = frame.character(row, column);
-      const bool changed = full ? !cleared_blank || (ch != 0 && ch != ' ') ||
-                                      !(pen_for(frame.attribute(row, column), caps_.depth) == usual)
-                                : ch != shown_.character(row, column) ||
-                                      frame.attribute(row, column) != shown_.attribute(row, column);
+      bool changed = ch != shown_.character(row, column) || frame.attribute(row, column) != shown_.attribute(row, column);
+      if (full) {
+        // A blank looks the same whatever its foreground and boldness.
+        const Pen pen = pen_for(frame.attribute(row, column), caps_.depth);
+        const bool blank = pen.blank || ch == 0 || ch == ' ';
+        changed = !cleared_blank || !blank || pen.background != usual.background || pen.reverse != usual.reverse ||
+                  pen.underline != usual.underline;
+      }
       if (!changed) continue;
       const int r = origin_row_ + row;
       const int c = origin_column_ + column;

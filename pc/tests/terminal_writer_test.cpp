@@ -195,9 +195,11 @@ void expect_shows(const Emulator& emulator, const pc::TerminalWriter& writer, co
       }
       const Pen pen = pc::pen_for(frame.attribute(row, column), depth);
       const char32_t glyph = expected_glyph(writer, frame.character(row, column), pen);
-      const bool right = shown == glyph && colour_is(cell.fg, pen.foreground, true) &&
-                         colour_is(cell.bg, pen.background, false) && (cell.attrs.bold != 0) == pen.bold &&
-                         (cell.attrs.underline != 0) == pen.underline && (cell.attrs.blink != 0) == pen.blink &&
+      // A blank's foreground, boldness and blink cannot be seen.
+      const bool blank = glyph == U' ';
+      const bool right = shown == glyph && (blank || colour_is(cell.fg, pen.foreground, true)) &&
+                         colour_is(cell.bg, pen.background, false) && (blank || (cell.attrs.bold != 0) == pen.bold) &&
+                         (cell.attrs.underline != 0) == pen.underline && (blank || (cell.attrs.blink != 0) == pen.blink) &&
                          (cell.attrs.reverse != 0) == pen.reverse;
       if (!right) ++wrong;
       EXPECT_TRUE(right) << what << ": cell " << row << "," << column << " byte " << int{frame.character(row, column)}

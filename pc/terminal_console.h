@@ -1,6 +1,10 @@
-// The console of a real terminal: shows the PC's screen through ncursesw, reads the tty's
-// bytes itself and decodes them (key_decoder.h), and owns the terminal's state from the
-// moment it takes it until it gives it back as it found it.
+// The console of a real terminal: shows the PC's screen through its own writer on the
+// terminal's terminfo entry (terminal_writer.h), reads the tty's bytes itself and decodes
+// them (key_decoder.h), and owns the terminal's state from the moment it takes it until it
+// gives it back as it found it.
+//
+// Screen: 80 x 25 at the terminal's centre; at 80 x 24 the last row is left out; smaller
+// than that, a notice until the terminal is large enough.
 //
 // Input mode: cbreak-style with ISIG kept, so Ctrl-C reaches the program as SIGINT from the
 // tty driver and Ctrl-Z as SIGTSTP. Ctrl-\ is made an ordinary key (1Ch, as on the PC), and
@@ -61,9 +65,8 @@ class TerminalConsole : public Console {
   void retake();
   void resize();
   void draw();
-  void draw_notice();
-  void render_cell(int row, int column, uint8_t character, uint8_t attribute);
-  int set_cursor(const Frame& frame);
+  void take_screen();
+  std::string restore_sequence() const;
   void send(const std::string& sequence);
   void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
 
@@ -78,8 +81,6 @@ class TerminalConsole : public Console {
 
   Frame frame_{};          // the last frame presented
   bool have_frame_ = false;
-  Frame drawn_{};          // what the terminal shows now
-  bool drawn_valid_ = false;
   bool notice_shown_ = false;
   int64_t last_byte_us_ = 0;
 };

@@ -469,7 +469,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
     const char* dialog;
     int columns;
     int rows;
-  } shrinks[] = {{"input window", 60, 20}, {"END confirmation", 80, 24}};
+  } shrinks[] = {{"input window", 60, 20}, {"END confirmation", 79, 24}};
   for (const auto& shrink : shrinks) {
     if (std::string(shrink.dialog) == "END confirmation") {
       ASSERT_TRUE(s.end_box());
@@ -479,7 +479,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
     const std::string size = std::to_string(shrink.columns) + " x " + std::to_string(shrink.rows);
     s.pane().tmux("resize-window -t probe -x " + std::to_string(shrink.columns) + " -y " + std::to_string(shrink.rows));
     ASSERT_TRUE(s.pane().shows("The terminal is too small.")) << shrink.dialog << ":\n" << s.pane().screen();
-    EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 25 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
+    EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 24 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
     s.pane().tmux("resize-window -t probe -x 80 -y 25");
     EXPECT_TRUE(tmux::eventually([&] { return without_clock(s.cells()) == exact; }))
         << shrink.dialog << ":\n" << s.pane().screen();

@@ -1,0 +1,204 @@
+// The terminal console's signal handlers and the state they share with it.
+#include "pc/terminal_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+namespace pc::terminal_signals {
+
+namespace {
+
+// --- What the signal handlers may touch -------------------------------------------------
+
+volatile sig_atomic_t closing = 0;  // the closing signal noted, 0 while none
+volatile sig_atomic_t stop_noted = 0;
+volatile sig_atomic_t continue_noted = 0;
+volatile sig_atomic_t resize_noted = 0;
+volatile sig_atomic_t thrown = 0;
+volatile sig_atomic_t emergency_armed = 0;
+int wake_pipe[2] = {-1, -1};
+
+// Enough to give the terminal back from a handler: the modes found and the bytes that
+// switch off what the console switched on.
+int emergency_fd = -1;
+struct termios emergency_modes;
+char emergency_bytes[256];
+size_t emergency_length = 0;
+
+void wake() {
+  if (wake_pipe[1] >= 0) {
+    const char b = 0;
+    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &b, 1);
+  }
+}
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void emergency_restore() {
+  if (emergency_armed == 0) return;
+  emergency_armed = 0;
+  [[maybe_unused]] const ssize_t n = write(emergency_fd, emergency_bytes, emergency_length);
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
+}
+
+void on_signal(int sig) {
+  const int saved_errno = errno;
+  switch (sig) {
+    case SIGWINCH: resize_noted = 1; break;
+    case SIGTSTP: stop_noted = 1; break;
+    case SIGCONT: continue_noted = 1; break;
+    default:
+      if (thrown != 0 && sig != SIGHUP) {
+        emergency_restore();
+        signal(sig, SIG_DFL);
+        raise(sig);
+      }
+      if (closing == 0) closing = sig;
+      break;
+  }
+  wake();
+  errno = saved_errno;
+}
+
+constexpr int NotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int DyingSignals[] = {SIGABRT, SIGQUIT};
+constexpr size_t HandledCount = std::size(NotedSignals) + std::size(FaultSignals) + std::size(DyingSignals);
+struct sigaction previous_actions[HandledCount];
+bool installed = false;
+
+int handled_index(int sig) {
+  int i = 0;
+  for (int s : NotedSignals) { if (s == sig) return i; ++i; }
+  for (int s : FaultSignals) { if (s == sig) return i; ++i; }
+  for (int s : DyingSignals) { if (s == sig) return i; ++i; }
+  return -1;
+}
+
+// A fault repeats when the handler returns and then meets whatever handled it before (a
+// sanitizer's report, or the default core dump); a signal sent from outside is raised again.
+void on_fatal(int sig) {
+  emergency_restore();
+  const int i = handled_index(sig);
+  if (i >= 0) sigaction(sig, &previous_actions[i], nullptr);
+  for (int s : DyingSignals) {
+    if (s == sig) raise(sig);
+  }
+}
+
+// A signal the process was started ignoring (nohup, a shell without job control) stays
+// ignored, except those that only concern the console.
+void install(int sig, void (*handler)(int)) {
+  struct sigaction& previous = previous_actions[handled_index(sig)];
+  sigaction(sig, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN && sig != SIGWINCH && sig != SIGCONT) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+void uninstall_all() {
+  for (int s : NotedSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
+  for (int s : FaultSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
+  for (int s : DyingSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
+}
+
+}  // namespace
+
+bool install() {
+  if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  closing = 0;
+  stop_noted = 0;
+  continue_noted = 0;
+  resize_noted = 0;
+  thrown = 0;
+  for (int s : NotedSignals) install(s, on_signal);
+  for (int s : FaultSignals) install(s, on_fatal);
+  for (int s : DyingSignals) install(s, on_fatal);
+  installed = true;
+  return true;
+}
+
+void uninstall() {
+  if (installed) uninstall_all();
+  installed = false;
+  for (int& fd : wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+int wake_fd() { return wake_pipe[0]; }
+
+void drain_wake() {
+  char drain[64];
+  while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
+int pending_close() { return closing; }
+
+void note_hang_up() {
+  if (closing == 0) closing = SIGHUP;
+}
+
+void close_thrown() { thrown = 1; }
+
+bool take_stop() {
+  if (stop_noted == 0) return false;
+  stop_noted = 0;
+  return true;
+}
+
+bool take_continue() {
+  if (continue_noted == 0) return false;
+  continue_noted = 0;
+  return true;
+}
+
+bool take_resize() {
+  if (resize_noted == 0) return false;
+  resize_noted = 0;
+  return true;
+}
+
+void stop_now() {
+  struct sigaction ours {};
+  struct sigaction dflt {};
+  dflt.sa_handler = SIG_DFL;
+  sigemptyset(&dflt.sa_mask);
+  sigaction(SIGTSTP, &dflt, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Stopped here until SIGCONT.
+  sigaction(SIGTSTP, &ours, nullptr);
+  continue_noted = 0;
+}
+
+void arm_restore(int fd, const termios& modes, const std::string& bytes) {
+  emergency_length = std::min(bytes.size(), sizeof emergency_bytes);
+  std::memcpy(emergency_bytes, bytes.data(), emergency_length);
+  emergency_fd = fd;
+  emergency_modes = modes;
+  emergency_armed = 1;
+}
+
+void disarm_restore() { emergency_armed = 0; }
+
+void send_restore_bytes() {
+  if (emergency_armed != 0) {
+    [[maybe_unused]] const ssize_t n = write(emergency_fd, emergency_bytes, emergency_length);
+  }
+}
+
+}  // namespace pc::terminal_signals

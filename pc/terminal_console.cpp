@@ -138,6 +138,10 @@ TerminalConsole::TerminalConsole() {
     t_->program.c_cc[VMIN] = 0;
     t_->program.c_cc[VTIME] = 0;
     t_->program.c_cc[VQUIT] = _POSIX_VDISABLE;
+    // The suspend character is read by poll() instead: a SIGTSTP from the tty would stop
+    // a wrapper (`sh -c`, make) at once, and its shell would take the terminal back before
+    // it had been given back.
+    t_->program.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->program);
     def_prog_mode();
 
@@ -194,6 +198,7 @@ TerminalConsole::~TerminalConsole() {
 void TerminalConsole::release() {
   if (released_) return;
   released_ = true;
+  const terminal_signals::BackgroundTtyAllowed giving_back;
   if (t_->screen != nullptr) {
     if (hung_up_) {
       // The tty may be gone or stuck: one attempt that cannot block, and ncurses, which
@@ -259,11 +264,14 @@ void TerminalConsole::service_signals() {
 }
 
 void TerminalConsole::suspend() {
-  if (has_mouse_) send(MouseOff);
-  if (!t_->shape_format.empty()) send("\x1b[0 q");
-  curs_set(1);
-  endwin();
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->found);
+  {
+    const terminal_signals::BackgroundTtyAllowed giving_back;
+    if (has_mouse_) send(MouseOff);
+    if (!t_->shape_format.empty()) send("\x1b[0 q");
+    curs_set(1);
+    endwin();
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->found);
+  }
   terminal_signals::stop_now();
   retake();
 }
@@ -433,7 +441,14 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
       uint8_t bytes[4096];
       const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
       if (n > 0) {
-        decoder_.feed(bytes, static_cast<size_t>(n), decoded);
+        size_t count = static_cast<size_t>(n);
+        const cc_t suspend_key = t_->found.c_cc[VSUSP];
+        if (const void* at = suspend_key == _POSIX_VDISABLE ? nullptr : std::memchr(bytes, suspend_key, count)) {
+          // What follows it is flushed, as the tty driver flushes input at a signal character.
+          count = static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes);
+          terminal_signals::note_suspend_key();
+        }
+        decoder_.feed(bytes, count, decoded);
         last_byte_us_ = now;
         accept(decoded, out, arrived);
       } else if (n == 0 ? (fds[0].revents & POLLHUP) != 0 : (errno != EAGAIN && errno != EINTR)) {

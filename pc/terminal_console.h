@@ -3,15 +3,20 @@
 // moment it takes it until it gives it back as it found it.
 //
 // Input mode: cbreak-style with ISIG kept, so Ctrl-C reaches the program as SIGINT from the
-// tty driver and Ctrl-Z as SIGTSTP. Ctrl-\ is made an ordinary key (1Ch, as on the PC), and
-// the flow-control and literal-next characters too.
+// tty driver. Ctrl-Z (the tty's suspend character) is read by the console, which gives the
+// terminal back and only then stops its process group, so that a wrapper such as `sh -c`
+// or make cannot stop first and let its shell take a terminal still in the program's modes.
+// Ctrl-\ is made an ordinary key (1Ch, as on the PC), and the flow-control and literal-next
+// characters too.
 //
 // Signals: SIGINT, SIGTERM and SIGHUP are only noted by their handler; the next present()
 // or poll() throws ConsoleClosed once, and from then on every call returns at once without
 // drawing, reading or throwing, so the program's exit path runs to its end. A second
 // SIGINT or SIGTERM after that gives the terminal back on the spot and ends the process:
-// an exit path that hangs can still be interrupted. SIGTSTP gives the terminal back and
-// stops; SIGCONT takes it again and redraws everything. SIGWINCH resizes. A crash (SIGSEGV,
+// an exit path that hangs can still be interrupted. SIGTSTP gives the terminal back (from
+// the background too, where the shell may already have taken it) and stops; SIGCONT takes
+// it again and redraws everything, and is stopped by SIGTTOU while in the background.
+// SIGWINCH resizes. A crash (SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGABRT) or SIGQUIT puts the terminal's modes back before the
 // process dies as it would have.
 #pragma once

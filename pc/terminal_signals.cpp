@@ -17,7 +17,7 @@ namespace {
 // --- What the signal handlers may touch -------------------------------------------------
 
 volatile sig_atomic_t closing = 0;  // the closing signal noted, 0 while none
-volatile sig_atomic_t stop_noted = 0;
+volatile sig_atomic_t stop_noted = 0;  // 1 for SIGTSTP, 2 for the suspend key
 volatile sig_atomic_t continue_noted = 0;
 volatile sig_atomic_t resize_noted = 0;
 volatile sig_atomic_t thrown = 0;
@@ -50,8 +50,16 @@ void on_signal(int sig) {
   const int saved_errno = errno;
   switch (sig) {
     case SIGWINCH: resize_noted = 1; break;
-    case SIGTSTP: stop_noted = 1; break;
-    case SIGCONT: continue_noted = 1; break;
+    case SIGTSTP:
+      stop_noted = 1;
+      continue_noted = 0;  // the resume comes after the stop
+      break;
+    case SIGCONT:
+      // Stopped by something else in between (SIGTTOU, SIGSTOP) and resumed: that was
+      // the stop, and it is over.
+      stop_noted = 0;
+      continue_noted = 1;
+      break;
     default:
       if (thrown != 0 && sig != SIGHUP) {
         emergency_restore();
@@ -71,6 +79,7 @@ constexpr int DyingSignals[] = {SIGABRT, SIGQUIT};
 constexpr size_t HandledCount = std::size(NotedSignals) + std::size(FaultSignals) + std::size(DyingSignals);
 struct sigaction previous_actions[HandledCount];
 bool installed = false;
+bool stop_by_key = false;  // the stop taken last came from the suspend key
 
 int handled_index(int sig) {
   int i = 0;
@@ -151,8 +160,14 @@ void note_hang_up() {
 
 void close_thrown() { thrown = 1; }
 
+void note_suspend_key() {
+  stop_noted = 2;
+  continue_noted = 0;
+}
+
 bool take_stop() {
   if (stop_noted == 0) return false;
+  stop_by_key = stop_noted == 2;
   stop_noted = 0;
   return true;
 }
@@ -170,6 +185,10 @@ bool take_resize() {
 }
 
 void stop_now() {
+  if (continue_noted != 0) {
+    continue_noted = 0;
+    return;
+  }
   struct sigaction ours {};
   struct sigaction dflt {};
   dflt.sa_handler = SIG_DFL;
@@ -179,7 +198,11 @@ void stop_now() {
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);
+  if (stop_by_key) {
+    kill(0, SIGTSTP);
+  } else {
+    raise(SIGTSTP);
+  }
   // Stopped here until SIGCONT.
   sigaction(SIGTSTP, &ours, nullptr);
   continue_noted = 0;
@@ -200,5 +223,14 @@ void send_restore_bytes() {
     [[maybe_unused]] const ssize_t n = write(emergency_fd, emergency_bytes, emergency_length);
   }
 }
+
+BackgroundTtyAllowed::BackgroundTtyAllowed() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous_);
+}
+
+BackgroundTtyAllowed::~BackgroundTtyAllowed() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace pc::terminal_signals

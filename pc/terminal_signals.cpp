@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iterator>
 
 namespace pc::terminal_signals {
 
@@ -73,50 +72,66 @@ void on_signal(int sig) {
   errno = saved_errno;
 }
 
-constexpr int NotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int DyingSignals[] = {SIGABRT, SIGQUIT};
-constexpr size_t HandledCount = std::size(NotedSignals) + std::size(FaultSignals) + std::size(DyingSignals);
-struct sigaction previous_actions[HandledCount];
+// Noted, and the run ends through the program's exit path (clock off, mouse off, nothing
+// written that only END writes), then by the same signal: what a user, a job manager or the
+// system sends to end a program. None is raised by the programs themselves: they set no
+// timers, ask for no I/O signals, and write only to the tty and regular files, so a SIGPIPE
+// or SIGXFSZ (which the script writer holds off while it writes) can only come from kill.
+// The real-time signals are added at install().
+constexpr int ClosingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                  SIGVTALRM, SIGXCPU, SIGPROF, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+};
+// Noted for the console: stop, resume, resize.
+constexpr int ConsoleSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// The terminal back on the spot, then death as the signal's own: a fault of the program,
+// where nothing more can be trusted to run, and SIGQUIT and SIGABRT, which ask for a core
+// dump of the state as it is.
+constexpr int DyingSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGABRT, SIGQUIT};
+
+struct sigaction previous_actions[NSIG];
+bool handled[NSIG] = {};
 bool installed = false;
 bool stop_by_key = false;  // the stop taken last came from the suspend key
 
-int handled_index(int sig) {
-  int i = 0;
-  for (int s : NotedSignals) { if (s == sig) return i; ++i; }
-  for (int s : FaultSignals) { if (s == sig) return i; ++i; }
-  for (int s : DyingSignals) { if (s == sig) return i; ++i; }
-  return -1;
-}
-
 // A fault repeats when the handler returns and then meets whatever handled it before (a
-// sanitizer's report, or the default core dump); a signal sent from outside is raised again.
-void on_fatal(int sig) {
+// sanitizer's report, or the default core dump); a signal that was sent (kill, abort()) is
+// raised again.
+void on_dying(int sig, siginfo_t* info, void*) {
   emergency_restore();
-  const int i = handled_index(sig);
-  if (i >= 0) sigaction(sig, &previous_actions[i], nullptr);
-  for (int s : DyingSignals) {
-    if (s == sig) raise(sig);
-  }
+  sigaction(sig, &previous_actions[sig], nullptr);
+  if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
 // A signal the process was started ignoring (nohup, a shell without job control) stays
 // ignored, except those that only concern the console.
-void install(int sig, void (*handler)(int)) {
-  struct sigaction& previous = previous_actions[handled_index(sig)];
-  sigaction(sig, nullptr, &previous);
+void install(int sig, void (*handler)(int), void (*dying)(int, siginfo_t*, void*) = nullptr) {
+  struct sigaction& previous = previous_actions[sig];
+  if (sigaction(sig, nullptr, &previous) != 0) return;
+  handled[sig] = true;
   if (previous.sa_handler == SIG_IGN && sig != SIGWINCH && sig != SIGCONT) return;
   struct sigaction action {};
-  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  if (dying != nullptr) {
+    action.sa_sigaction = dying;
+    action.sa_flags |= SA_SIGINFO;
+  } else {
+    action.sa_handler = handler;
+  }
   sigaction(sig, &action, nullptr);
 }
 
 void uninstall_all() {
-  for (int s : NotedSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
-  for (int s : FaultSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
-  for (int s : DyingSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
+  for (int s = 1; s < NSIG; ++s) {
+    if (handled[s]) sigaction(s, &previous_actions[s], nullptr);
+    handled[s] = false;
+  }
 }
 
 }  // namespace
@@ -128,9 +143,10 @@ bool install() {
   continue_noted = 0;
   resize_noted = 0;
   thrown = 0;
-  for (int s : NotedSignals) install(s, on_signal);
-  for (int s : FaultSignals) install(s, on_fatal);
-  for (int s : DyingSignals) install(s, on_fatal);
+  for (int s : ClosingSignals) install(s, on_signal);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, on_signal);
+  for (int s : ConsoleSignals) install(s, on_signal);
+  for (int s : DyingSignals) install(s, nullptr, on_dying);
   installed = true;
   return true;
 }

@@ -88,6 +88,15 @@ struct TerminalConsole::Terminal {
   }
 };
 
+namespace {
+
+// The terminal is there but the system refused what taking it needs, as errno says.
+TerminalUnavailable set_up_failure() {
+  return TerminalUnavailable(std::string("cannot set up the terminal (") + std::strerror(errno) + ")");
+}
+
+}  // namespace
+
 TerminalConsole::TerminalConsole() {
   if (active_console != nullptr) throw std::logic_error("a terminal console is already open");
   t_ = new Terminal;
@@ -111,15 +120,21 @@ TerminalConsole::TerminalConsole() {
       t_->own_description = t_->out_fd >= 0;
     }
     if (t_->out_fd < 0) t_->out_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (t_->out_fd < 0) throw TerminalUnavailable(std::string("not a terminal (") + std::strerror(errno) + ")");
+    if (t_->out_fd < 0) throw set_up_failure();
     t_->out = fdopen(t_->out_fd, "w");
-    if (t_->out == nullptr) throw TerminalUnavailable(std::string("not a terminal (") + std::strerror(errno) + ")");
+    if (t_->out == nullptr) throw set_up_failure();
 
     // Before newterm: ncurses puts its own handlers only where it finds the default.
-    if (!terminal_signals::install()) {
-      throw TerminalUnavailable(std::string("cannot wait for signals (") + std::strerror(errno) + ")");
-    }
+    if (!terminal_signals::install()) throw set_up_failure();
     active_console = this;
+
+    // newterm reads the terminal's description from a file, and says the type is unknown
+    // whatever kept it from opening one; a descriptor to spare settles the commonest.
+    if (const int spare = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); spare >= 0) {
+      close(spare);
+    } else {
+      throw set_up_failure();
+    }
 
     t_->screen = newterm(term, t_->out, stdin);
     if (t_->screen == nullptr) throw TerminalUnavailable(std::string("unknown terminal type \"") + term + "\" (TERM)");

@@ -88,8 +88,9 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
       {"SIGVTALRM", SIGVTALRM}, {"SIGXCPU", SIGXCPU}, {"SIGPROF", SIGPROF},   {"SIGXFSZ", SIGXFSZ},
       {"SIGIO", SIGIO},         {"SIGPWR", SIGPWR},   {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
       // Dying at once: a fault signal sent with kill no longer leaves the program running
-      // on a terminal given back.
-      {"SIGQUIT", SIGQUIT},     {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
+      // on a terminal given back. (SIGTRAP stands for the faults: the sanitizers take
+      // SIGSEGV, SIGBUS and SIGFPE over and end with their own status.)
+      {"SIGQUIT", SIGQUIT},     {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},
   };
   std::vector<std::unique_ptr<tmux::Pane>> panes;
   for (size_t i = 0; i < std::size(cases); ++i) {

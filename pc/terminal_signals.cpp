@@ -37,10 +37,13 @@ void wake() {
   }
 }
 
-// Async-signal-safe: write(2) and tcsetattr(3) only.
+// Async-signal-safe: write(2), tcsetattr(3) and sigprocmask(2) only. The shell may have
+// taken the terminal already (a wrapper that the same signal ended): SIGTTOU must not stop
+// a process that is about to die.
 void emergency_restore() {
   if (emergency_armed == 0) return;
   emergency_armed = 0;
+  const BackgroundTtyAllowed giving_back;
   [[maybe_unused]] const ssize_t n = write(emergency_fd, emergency_bytes, emergency_length);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
 }

@@ -124,12 +124,13 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
   }
 }
 
-// With 4 descriptors the signal pipe cannot be made, with 6 the terminal's description
+// With 5 descriptors the signal pipe cannot be made, with 6 the terminal's description
 // cannot be read: both are the system's refusal, not a terminal type that is unknown.
+// (With 4, UBSan's own check of the console object already finds no descriptor left.)
 TEST(TerminalSignals, OutOfDescriptorsIsNamedAsTheReason) {
   REQUIRE_TMUX();
   std::vector<std::unique_ptr<tmux::Pane>> panes;
-  const int limits[] = {4, 5, 6};
+  const int limits[] = {5, 6};
   for (int limit : limits) {
     auto& pane = *panes.emplace_back(std::make_unique<tmux::Pane>());
     pane.start("sh -c " + quote("ulimit -n " + std::to_string(limit) + "; exec env TERM=tmux-256color " + Probe) +

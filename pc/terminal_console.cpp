@@ -21,6 +21,7 @@
 #include <string>
 
 #include "pc/terminal_info.h"
+#include "pc/terminal_signals.h"
 #include "pc/terminal_writer.h"
 
 #define NCURSES_WIDECHAR 1
@@ -29,101 +30,6 @@
 namespace pc {
 
 namespace {
-
-// --- What the signal handlers may touch -------------------------------------------------
-
-volatile sig_atomic_t pending_close = 0;  // the closing signal noted, 0 while none
-volatile sig_atomic_t pending_stop = 0;
-volatile sig_atomic_t pending_continue = 0;
-volatile sig_atomic_t pending_resize = 0;
-volatile sig_atomic_t close_thrown = 0;
-volatile sig_atomic_t emergency_armed = 0;
-int wake_pipe[2] = {-1, -1};
-
-// Enough to give the terminal back from a handler: the modes found and the bytes that
-// switch off what the console switched on.
-int emergency_fd = -1;
-struct termios emergency_modes;
-char emergency_bytes[256];
-size_t emergency_length = 0;
-
-void wake() {
-  if (wake_pipe[1] >= 0) {
-    const char b = 0;
-    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &b, 1);
-  }
-}
-
-// Async-signal-safe: write(2) and tcsetattr(3) only.
-void emergency_restore() {
-  if (emergency_armed == 0) return;
-  emergency_armed = 0;
-  [[maybe_unused]] const ssize_t n = write(emergency_fd, emergency_bytes, emergency_length);
-  tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
-}
-
-void on_signal(int sig) {
-  const int saved_errno = errno;
-  switch (sig) {
-    case SIGWINCH: pending_resize = 1; break;
-    case SIGTSTP: pending_stop = 1; break;
-    case SIGCONT: pending_continue = 1; break;
-    default:
-      if (close_thrown != 0 && sig != SIGHUP) {
-        emergency_restore();
-        signal(sig, SIG_DFL);
-        raise(sig);
-      }
-      if (pending_close == 0) pending_close = sig;
-      break;
-  }
-  wake();
-  errno = saved_errno;
-}
-
-constexpr int NotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int DyingSignals[] = {SIGABRT, SIGQUIT};
-constexpr size_t HandledCount = std::size(NotedSignals) + std::size(FaultSignals) + std::size(DyingSignals);
-struct sigaction previous_actions[HandledCount];
-
-int handled_index(int sig) {
-  int i = 0;
-  for (int s : NotedSignals) { if (s == sig) return i; ++i; }
-  for (int s : FaultSignals) { if (s == sig) return i; ++i; }
-  for (int s : DyingSignals) { if (s == sig) return i; ++i; }
-  return -1;
-}
-
-// A fault repeats when the handler returns and then meets whatever handled it before (a
-// sanitizer's report, or the default core dump); a signal sent from outside is raised again.
-void on_fatal(int sig) {
-  emergency_restore();
-  const int i = handled_index(sig);
-  if (i >= 0) sigaction(sig, &previous_actions[i], nullptr);
-  for (int s : DyingSignals) {
-    if (s == sig) raise(sig);
-  }
-}
-
-// A signal the process was started ignoring (nohup, a shell without job control) stays
-// ignored, except those that only concern the console.
-void install(int sig, void (*handler)(int)) {
-  struct sigaction& previous = previous_actions[handled_index(sig)];
-  sigaction(sig, nullptr, &previous);
-  if (previous.sa_handler == SIG_IGN && sig != SIGWINCH && sig != SIGCONT) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(sig, &action, nullptr);
-}
-
-void uninstall_all() {
-  for (int s : NotedSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
-  for (int s : FaultSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
-  for (int s : DyingSignals) sigaction(s, &previous_actions[handled_index(s)], nullptr);
-}
 
 TerminalConsole* active_console = nullptr;
 
@@ -176,6 +82,15 @@ struct TerminalConsole::Terminal {
   std::string reply;             // the start of an answer split between two reads
 };
 
+namespace {
+
+// The terminal is there but the system refused what taking it needs, as errno says.
+TerminalUnavailable set_up_failure() {
+  return TerminalUnavailable(std::string("cannot set up the terminal (") + std::strerror(errno) + ")");
+}
+
+}  // namespace
+
 TerminalConsole::TerminalConsole() {
   if (active_console != nullptr) throw std::logic_error("a terminal console is already open");
   t_ = new Terminal;
@@ -199,23 +114,22 @@ TerminalConsole::TerminalConsole() {
       t_->own_description = t_->out_fd >= 0;
     }
     if (t_->out_fd < 0) t_->out_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (t_->out_fd < 0) throw TerminalUnavailable(std::string("not a terminal (") + std::strerror(errno) + ")");
+    if (t_->out_fd < 0) throw set_up_failure();
     t_->out = fdopen(t_->out_fd, "w");
-    if (t_->out == nullptr) throw TerminalUnavailable(std::string("not a terminal (") + std::strerror(errno) + ")");
+    if (t_->out == nullptr) throw set_up_failure();
 
-    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-      throw TerminalUnavailable(std::string("cannot wait for signals (") + std::strerror(errno) + ")");
-    }
-    pending_close = 0;
-    pending_stop = 0;
-    pending_continue = 0;
-    pending_resize = 0;
-    close_thrown = 0;
-    // Before newterm: ncurses puts its own handlers only where it finds the default.
-    for (int s : NotedSignals) install(s, on_signal);
-    for (int s : FaultSignals) install(s, on_fatal);
-    for (int s : DyingSignals) install(s, on_fatal);
+    // Handlers first, so that a signal from here on finds a way back.
+    if (!terminal_signals::install()) throw set_up_failure();
     active_console = this;
+
+    // Reading the terminal's description needs a descriptor, and a failure to open it
+    // reads as an unknown type whatever the reason; a descriptor to spare settles the
+    // commonest.
+    if (const int spare = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); spare >= 0) {
+      close(spare);
+    } else {
+      throw set_up_failure();
+    }
 
     t_->screen = load_terminfo(term, t_->out_fd) == 1;
     if (!t_->screen) throw TerminalUnavailable(std::string("unknown terminal type \"") + term + "\" (TERM)");
@@ -235,6 +149,10 @@ TerminalConsole::TerminalConsole() {
     t_->program.c_cc[VMIN] = 0;
     t_->program.c_cc[VTIME] = 0;
     t_->program.c_cc[VQUIT] = _POSIX_VDISABLE;
+    // The suspend character is read by poll() instead: a SIGTSTP from the tty would stop
+    // a wrapper (`sh -c`, make) at once, and its shell would take the terminal back before
+    // it had been given back.
+    t_->program.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->program);
     def_prog_mode();
 
@@ -242,12 +160,7 @@ TerminalConsole::TerminalConsole() {
     has_mouse_ = !terminfo_string("kmous").empty() || contains(term, "xterm");
 
     // The way back from a handler, assembled while nothing is urgent.
-    const std::string back = restore_sequence();
-    emergency_length = std::min(back.size(), sizeof emergency_bytes);
-    std::memcpy(emergency_bytes, back.data(), emergency_length);
-    emergency_fd = t_->out_fd;
-    emergency_modes = t_->found;
-    emergency_armed = 1;
+    terminal_signals::arm_restore(t_->out_fd, t_->found, restore_sequence());
     static const bool at_exit_registered = std::atexit(release_at_exit) == 0;
     (void)at_exit_registered;
 
@@ -271,13 +184,12 @@ TerminalConsole::~TerminalConsole() {
 void TerminalConsole::release() {
   if (released_) return;
   released_ = true;
+  const terminal_signals::BackgroundTtyAllowed giving_back;
   if (t_->screen) {
     if (hung_up_) {
       // The tty may be gone or stuck: one attempt that cannot block.
       if (t_->own_description) fcntl(t_->out_fd, F_SETFL, fcntl(t_->out_fd, F_GETFL) | O_NONBLOCK);
-      if (emergency_armed != 0) {
-        [[maybe_unused]] const ssize_t n = write(t_->out_fd, emergency_bytes, emergency_length);
-      }
+      terminal_signals::send_restore_bytes();
     } else if (t_->taken) {
       send(restore_sequence());
     }
@@ -286,7 +198,7 @@ void TerminalConsole::release() {
   }
   delete t_->writer;
   t_->writer = nullptr;
-  emergency_armed = 0;
+  terminal_signals::disarm_restore();
   if (t_->out != nullptr) {
     fclose(t_->out);
   } else if (t_->out_fd >= 0) {
@@ -296,17 +208,12 @@ void TerminalConsole::release() {
   t_->out_fd = -1;
   if (active_console == this) {
     tcsetattr(STDIN_FILENO, hung_up_ ? TCSANOW : TCSADRAIN, &t_->found);
-    uninstall_all();
     active_console = nullptr;
   }
-  for (int& fd : wake_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  terminal_signals::uninstall();
 }
 
-// Straight to the tty, between ncurses's own flushes (its putp writes through stdio's
-// stdout, out of order with the screen).
+// Straight to the tty, whole: every byte the console sends goes this way.
 void TerminalConsole::send(const std::string& sequence) {
   const char* p = sequence.data();
   size_t left = sequence.size();
@@ -322,44 +229,24 @@ void TerminalConsole::send(const std::string& sequence) {
 // What the handlers noted, acted on where it is safe to: here, between two calls.
 void TerminalConsole::service_signals() {
   if (closed_) return;
-  if (pending_close != 0) {
+  if (const int sig = terminal_signals::pending_close(); sig != 0) {
     closed_ = true;
-    close_thrown = 1;
-    const int sig = pending_close;
+    terminal_signals::close_thrown();
     if (sig == SIGHUP) hung_up_ = true;
     throw ConsoleClosed{sig};
   }
-  if (pending_stop != 0) {
-    pending_stop = 0;
-    suspend();
-  }
-  if (pending_continue != 0) {
-    pending_continue = 0;
-    retake();
-  }
-  if (pending_resize != 0) {
-    pending_resize = 0;
-    resize();
-  }
+  if (terminal_signals::take_stop()) suspend();
+  if (terminal_signals::take_continue()) retake();
+  if (terminal_signals::take_resize()) resize();
 }
 
 void TerminalConsole::suspend() {
-  send(restore_sequence());
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->found);
-
-  struct sigaction ours {};
-  struct sigaction dflt {};
-  dflt.sa_handler = SIG_DFL;
-  sigemptyset(&dflt.sa_mask);
-  sigaction(SIGTSTP, &dflt, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);
-  // Stopped here until SIGCONT.
-  sigaction(SIGTSTP, &ours, nullptr);
-  pending_continue = 0;
+  {
+    const terminal_signals::BackgroundTtyAllowed giving_back;
+    send(restore_sequence());
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->found);
+  }
+  terminal_signals::stop_now();
   retake();
 }
 
@@ -455,14 +342,10 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
     const int64_t wait_us = std::max<int64_t>(0, wake_at - now);
     const timespec wait{static_cast<time_t>(wait_us / 1000000), static_cast<long>(wait_us % 1000000) * 1000};
 
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
     const int ready = ppoll(fds, 2, &wait, nullptr);
     now = now_us();
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-      char drain[64];
-      while (read(wake_pipe[0], drain, sizeof drain) > 0) {
-      }
-    }
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) terminal_signals::drain_wake();
     bool gone = false;
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
       uint8_t bytes[4096];
@@ -479,7 +362,14 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
         n = static_cast<ssize_t>(text.size());
       }
       if (n > 0) {
-        decoder_.feed(bytes, static_cast<size_t>(n), decoded);
+        size_t count = static_cast<size_t>(n);
+        const cc_t suspend_key = t_->found.c_cc[VSUSP];
+        if (const void* at = suspend_key == _POSIX_VDISABLE ? nullptr : std::memchr(bytes, suspend_key, count)) {
+          // What follows it is flushed, as the tty driver flushes input at a signal character.
+          count = static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes);
+          terminal_signals::note_suspend_key();
+        }
+        decoder_.feed(bytes, count, decoded);
         last_byte_us_ = now;
         accept(decoded, out, arrived);
       } else if (n == 0 ? (fds[0].revents & POLLHUP) != 0 : (errno != EAGAIN && errno != EINTR)) {
@@ -491,7 +381,7 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
     if (gone) {
       // The terminal went away: the kernel's SIGHUP may still be on its way.
       hung_up_ = true;
-      if (pending_close == 0) pending_close = SIGHUP;
+      terminal_signals::note_hang_up();
     }
     if (decoder_.pending() && now - last_byte_us_ >= EscapeWaitUs) {
       decoder_.expire(decoded);

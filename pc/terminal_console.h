@@ -7,17 +7,25 @@
 // than that, a notice until the terminal is large enough.
 //
 // Input mode: cbreak-style with ISIG kept, so Ctrl-C reaches the program as SIGINT from the
-// tty driver and Ctrl-Z as SIGTSTP. Ctrl-\ is made an ordinary key (1Ch, as on the PC), and
-// the flow-control and literal-next characters too.
+// tty driver. Ctrl-Z (the tty's suspend character) is read by the console, which gives the
+// terminal back and only then stops its process group, so that a wrapper such as `sh -c`
+// or make cannot stop first and let its shell take a terminal still in the program's modes.
+// Ctrl-\ is made an ordinary key (1Ch, as on the PC), and the flow-control and literal-next
+// characters too.
 //
-// Signals: SIGINT, SIGTERM and SIGHUP are only noted by their handler; the next present()
-// or poll() throws ConsoleClosed once, and from then on every call returns at once without
-// drawing, reading or throwing, so the program's exit path runs to its end. A second
-// SIGINT or SIGTERM after that gives the terminal back on the spot and ends the process:
-// an exit path that hangs can still be interrupted. SIGTSTP gives the terminal back and
-// stops; SIGCONT takes it again and redraws everything. SIGWINCH resizes. A crash (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT) or SIGQUIT puts the terminal's modes back before the
-// process dies as it would have.
+// Signals (the lists are in terminal_signals.cpp): those whose default ends a process and
+// that a user or the system sends to end one (SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGPIPE, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPROF, SIGIO, SIGPWR, the real-time
+// signals) are only noted by their handler; the next present() or poll() throws
+// ConsoleClosed once, and from then on every call returns at once without drawing, reading
+// or throwing, so the program's exit path runs to its end. A second one of them (SIGHUP
+// apart) after that gives the terminal back on the spot and ends the process: an exit path
+// that hangs can still be interrupted. SIGTSTP gives the terminal back (from the
+// background too, where the shell may already have taken it) and stops; SIGCONT takes it
+// again and redraws everything, stopped by SIGTTOU while in the background. SIGWINCH
+// resizes. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGABRT), the same
+// signals sent with kill, and SIGQUIT give the terminal back on the spot before the process
+// dies as it would have.
 #pragma once
 
 #include <stdexcept>
@@ -25,13 +33,14 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/error.h"
 #include "pc/key_decoder.h"
 
 namespace pc {
 
 // Why no terminal can be used, in words for the user.
-struct TerminalUnavailable : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct TerminalUnavailable : Error {
+  using Error::Error;
 };
 
 class TerminalConsole : public Console {

@@ -334,6 +334,8 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
   } cases[] = {
       {"SIGTERM in the input window", SIGTERM, nullptr, Where::InputWindow, 143},
       {"SIGHUP in the END confirmation", SIGHUP, nullptr, Where::EndConfirmation, 129},
+      {"SIGUSR1 in the END confirmation", SIGUSR1, nullptr, Where::EndConfirmation, 138},
+      {"SIGPIPE in the input window", SIGPIPE, nullptr, Where::InputWindow, 141},
       {"kill-pane in the input window", 0, "kill-pane -t probe", Where::InputWindow, 0},
       {"kill-session in the END confirmation", 0, "kill-session -t probe", Where::EndConfirmation, 0},
   };

@@ -10,14 +10,13 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-void RemoveFolder() {
-  std::error_code ignored;
-  fs::remove_all(FuzzFolder(), ignored);
-}
+void RemoveFolder() { RemoveTempFolder(FuzzFolder()); }
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -26,21 +25,17 @@ std::string Slurp(const fs::path& path) {
 
 // Where the folder is made: TMPDIR when set, else shared memory where the system has it
 // (the targets write talvex.dat on every run, and a disk's file system makes each of those
-// writes cost more than the run), else the system's temporary folder.
+// writes cost more than the run), else (empty) the system's temporary folder.
 fs::path FolderParent() {
   const char* tmpdir = std::getenv("TMPDIR");
   if ((tmpdir == nullptr || *tmpdir == '\0') && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
-  return fs::temp_directory_path();
+  return {};
 }
 
 }  // namespace
 
 const std::string& FuzzFolder() {
-  static const std::string folder = [] {
-    std::string name = (FolderParent() / "talven-fuzz-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("talven fuzz: mkdtemp failed");
-    return name;
-  }();
+  static const std::string folder = MakeTempFolder("talven-fuzz", FolderParent()).string();
   static const bool cleanup_registered = std::atexit(RemoveFolder) == 0;
   (void)cleanup_registered;
   return folder;

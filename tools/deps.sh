@@ -18,6 +18,7 @@ need libncurses-dev have_header /usr/include/ncursesw/ncurses.h
 need libgtest-dev have_header /usr/include/gtest/gtest.h
 need libgmock-dev have_header /usr/include/gmock/gmock.h
 need libbenchmark-dev have_header /usr/include/benchmark/benchmark.h
+need libvterm-dev have_header /usr/include/vterm.h
 need tmux command -v tmux
 need sbcl command -v sbcl
 need dialog command -v dialog

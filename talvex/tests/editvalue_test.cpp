@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "talvex/catalogue.h"
 #include "talvex/editvalue.h"
 #include "talvex/program.h"
+#include "tests/screen_rig.h"
 #include "windows/wind_rez.h"
 
 namespace {
@@ -47,7 +49,7 @@ TEST(ValuePasses, ByTypeCode) {
   }
 }
 
-class EditValue : public ::testing::Test {
+class EditValue : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
     ResetTalvex();
@@ -66,7 +68,6 @@ class EditValue : public ::testing::Test {
       return false;
     }
   }
-  pc::ScriptedConsole console;
   bool editor_result = false;
 };
 
@@ -74,14 +75,14 @@ constexpr int16_t Cmdecho = 26;    // "I1"
 constexpr int16_t Limmin = 86;     // "P"
 constexpr int16_t Dimstyle = 57;   // "RO"
 constexpr int16_t Dimapost = 32;   // "S"
-constexpr uint16_t Enter = 13, Esc = 27;
+using namespace pc::key;
 
 TEST_F(EditValue, ReopensUntilTheValuePasses) {
   int windows = 0;
   console.type("11").key(Enter).then([&] {
     ++windows;
     // Reopened with the refused text as its starting value.
-    EXPECT_EQ(pc::frame_text(console.screen(), 14, 31, 2), "11");
+    EXPECT_EQ(text(14, 31, 2), "11");
   });
   console.type("0").key(Enter);
   ASSERT_TRUE(Edit(Cmdecho, "1"));
@@ -99,16 +100,38 @@ TEST_F(EditValue, TheSameValueLeavesTheFlagAlone) {
   EXPECT_EQ(RowChanged[Cmdecho], 0);
 }
 
-TEST_F(EditValue, EscOnAFailingValueOpensTheWindowAgain) {
-  // An empty line from the file fails, and so does Esc that keeps it.
-  console.key(Esc).then([] {}).type("0,0").key(Enter);
-  ASSERT_TRUE(Edit(Limmin, ""));
-  EXPECT_EQ(RowValue[Limmin], "0,0");
-  EXPECT_EQ(RowChanged[Limmin], 1);
+TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
+  const struct {
+    int16_t row;
+    const char* value;
+    const char* typed;  // refused with Enter before Esc, or nothing
+  } cases[] = {
+      {Limmin, "", ""},                            // an empty line from the file
+      {Limmin, "0.0,0.0", "1"},                    // one refusal
+      {Cmdecho, "1", "11"},                        // a refused range
+      {Dimapost, "  \"mm\"  ", ""},                // trimmed by the window
+      {Dimapost, "\"a suffix of 25 letters\"", ""},  // cut by the window
+  };
+  for (const auto& c : cases) {
+    console = pc::ScriptedConsole();
+    if (*c.typed != '\0') console.type(c.typed).key(Enter);
+    console.key(Esc);
+    RowChanged[c.row] = 0;
+    ASSERT_TRUE(Edit(c.row, c.value)) << c.value;
+    EXPECT_EQ(RowValue[c.row], c.value);
+    EXPECT_EQ(RowChanged[c.row], 0) << c.value;
+  }
+  // A flag set by an earlier edit stays set.
+  console = pc::ScriptedConsole();
+  console.type("0").key(Esc);
+  RowChanged[Cmdecho] = 1;
+  ASSERT_TRUE(Edit(Cmdecho, "1"));
+  EXPECT_EQ(RowValue[Cmdecho], "1");
+  EXPECT_EQ(RowChanged[Cmdecho], 1);
 }
 
-TEST_F(EditValue, TrimmedOrCutValueCountsAsChanged) {
-  console.key(Esc);
+TEST_F(EditValue, TrimmedOrCutValueTakenWithEnterCountsAsChanged) {
+  console.key(Enter);
   ASSERT_TRUE(Edit(Dimapost, "  \"mm\"  "));
   EXPECT_EQ(RowValue[Dimapost], "\"mm\"");
   EXPECT_EQ(RowChanged[Dimapost], 1);
@@ -116,7 +139,7 @@ TEST_F(EditValue, TrimmedOrCutValueCountsAsChanged) {
 
 TEST_F(EditValue, ReadOnlyShowsItsMessageAndChangesNothing) {
   console.then([&] {
-    EXPECT_EQ(pc::frame_text(console.screen(), 13, 24, 33), "dimstyle is a read-only variable.");
+    EXPECT_EQ(text(13, 24, 33), "dimstyle is a read-only variable.");
   });
   console.key('x');
   ASSERT_TRUE(Edit(Dimstyle, "*UNNAMED"));

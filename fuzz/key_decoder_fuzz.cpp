@@ -38,6 +38,7 @@ void CheckEvents(const std::vector<pc::InputEvent>& events, std::size_t from) {
 std::vector<pc::InputEvent> Decode(const std::string& bytes, std::size_t piece) {
   pc::KeyDecoder decoder;
   std::vector<pc::InputEvent> out;
+  out.reserve(bytes.size());  // about an event a byte, at most two
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     decoder.feed(std::string_view(bytes).substr(at, piece), out);
   }
@@ -61,6 +62,7 @@ bool SameEvents(const std::vector<pc::InputEvent>& a, const std::vector<pc::Inpu
 int FuzzKeyDecoder(const uint8_t* data, size_t size) {
   pc::KeyDecoder decoder;
   std::vector<pc::InputEvent> events;
+  events.reserve(size);
   std::string stream;  // the bytes fed, pieces joined, up to the first time-out
   bool timed_out = false;
   std::size_t at = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_folder.h"
@@ -16,16 +17,17 @@
 
 namespace {
 
-std::optional<std::vector<std::string>> PlainReading(const std::string& bytes) {
-  std::vector<std::string> lines;
+std::optional<std::vector<std::string_view>> PlainReading(const std::string& bytes) {
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(VariableCount));
   std::size_t start = 0;
   while (lines.size() < static_cast<std::size_t>(VariableCount) && start < bytes.size()) {
     const std::size_t newline = bytes.find('\n', start);
-    std::string line = bytes.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+    std::string_view line = std::string_view(bytes).substr(start, newline == std::string::npos ? std::string::npos : newline - start);
     start = newline == std::string::npos ? bytes.size() : newline + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > MaxValueLength) return std::nullopt;
-    lines.push_back(std::move(line));
+    lines.push_back(line);
   }
   if (lines.size() < static_cast<std::size_t>(VariableCount)) return std::nullopt;
   return lines;
@@ -33,9 +35,9 @@ std::optional<std::vector<std::string>> PlainReading(const std::string& bytes) {
 
 // The edit form of a point as the loader printed it: the outer characters go, blanks
 // become commas.
-std::string PointEditForm(const std::string& printed) {
+std::string PointEditForm(std::string_view printed) {
   if (printed.size() < 2) return {};
-  std::string edit = printed.substr(1, printed.size() - 2);
+  std::string edit(printed.substr(1, printed.size() - 2));
   std::replace(edit.begin(), edit.end(), ' ', ',');
   return edit;
 }
@@ -79,7 +81,7 @@ int FuzzValues(const uint8_t* data, size_t size) {
   const auto& types = before.types;
   const auto& changed = before.changed;
 
-  const std::optional<std::vector<std::string>> expected = PlainReading(bytes);
+  const std::optional<std::vector<std::string_view>> expected = PlainReading(bytes);
   bool refused = false;
   std::string message;
   try {
@@ -107,12 +109,11 @@ int FuzzValues(const uint8_t* data, size_t size) {
   for (int16_t k = 1; k <= VariableCount; ++k) {
     const int16_t row = k + MenuRowCount;
     const CatalogueEntry& entry = Catalogue[static_cast<std::size_t>(k - 1)];
-    const std::string& line = (*expected)[static_cast<std::size_t>(k - 1)];
-    const std::string want = entry.type_code == "P" ? PointEditForm(line) : line;
+    const std::string_view line = (*expected)[static_cast<std::size_t>(k - 1)];
     FUZZ_CHECK(RowName[row] == entry.name && RowType[row] == entry.type_code,
               "row " + std::to_string(row) + " is not catalogue entry " + std::to_string(k));
-    FUZZ_CHECK(RowValue[row] == want, "row " + std::to_string(row) + " holds \"" + RowValue[row] +
-                                         "\" for line \"" + line + "\"");
+    FUZZ_CHECK(entry.type_code == "P" ? RowValue[row] == PointEditForm(line) : RowValue[row] == line,
+              "row " + std::to_string(row) + " holds \"" + RowValue[row] + "\" for line \"" + std::string(line) + "\"");
     FUZZ_CHECK(RowChanged[row] == changed[static_cast<std::size_t>(row)],
               "LOADVALUES touched a changed flag");
   }

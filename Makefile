@@ -29,7 +29,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --progress -j $(JOBS)
 
 # The two programs only, with what building and running them needs. A build folder that
 # has the tests keeps them; a new one is made without.

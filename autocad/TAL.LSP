@@ -1,7 +1,9 @@
 ;;; TAL.LSP: the AutoCAD side of TALVEX. Loading it (the TAL command of ACAD.LSP does)
 ;;; writes the current values of the system variables TALVEX edits to talvex.dat in
 ;;; AutoCAD's current directory, runs TALVEX, and then loads the update script $$$.lsp
-;;; that TALVEX leaves there when the user ends with END.
+;;; that TALVEX leaves there when the user ends with END. Where AutoCAD cannot start
+;;; TALVEX (in a PC emulator), the command TALH that it defines does the same round trip
+;;; with the user starting TALVEX on the host.
 ;;;
 ;;; talvex.dat holds one value a line, in the order of tal-variables, as prin1 prints it:
 ;;; whole numbers as digits, reals as decimal numbers, points as lists such as
@@ -40,17 +42,40 @@
       (close file)
       T)))
 
+(defun tal-cannot-write ()
+  (prompt "\nTAL: cannot write talvex.dat in the current directory."))
+
+;; A script left from an earlier run must not be taken for this run's: after QUIT TALVEX
+;; writes none.
+(defun tal-remove-script ()
+  (if (findfile "$$$.lsp")
+    (command "shell" "del $$$.lsp")))
+
 (defun tal-run ()
   (if (tal-write-values)
     (progn
-      ;; A script left from an earlier run must not be taken for this run's: after QUIT
-      ;; TALVEX writes none.
-      (if (findfile "$$$.lsp")
-        (command "shell" "del $$$.lsp"))
+      (tal-remove-script)
       (command "TALVEX")
       (if (findfile "$$$.lsp")
         (load "$$$.lsp")))
-    (prompt "\nTAL: cannot write talvex.dat in the current directory."))
+    (tal-cannot-write))
   (prin1))
 
-(tal-run)
+;; TALH: for AutoCAD in a PC emulator, which cannot start TALVEX on the host. The drawing's
+;; folder is a folder of the host mounted as a drive; the user runs TALVEX in it on the
+;; host while AutoCAD waits, and presses Return here once TALVEX has ended.
+(defun C:TALH ()
+  (tal-remove-script)
+  (if (tal-write-values)
+    (progn
+      (getstring "\nRun talvex in this drawing's folder, then press Return")
+      (if (findfile "$$$.lsp")
+        (load "$$$.lsp")
+        (prompt "\nTALH: no $$$.lsp in this folder, so no variable was changed.")))
+    (tal-cannot-write))
+  (prin1))
+
+;; Loaded by the TAL command, TAL.LSP runs TALVEX at once. Loaded with tal-host set to T
+;; (ACAD.LSP in a PC emulator), it only defines TALH.
+(if (not (and (boundp 'tal-host) tal-host))
+  (tal-run))

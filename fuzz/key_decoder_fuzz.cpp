@@ -1,9 +1,10 @@
 // The terminal input decoder on arbitrary bytes. The first byte of every piece says how
 // many bytes follow in it and whether the terminal then fell silent (the console's wait
 // for the rest of a sequence ran out). Whatever arrives: every key is a PC key code, every
-// mouse event a cell with buttons 0-3 and a wheel step of at most one, the buttons held
-// are those of the last report, nothing is pending after a time-out, and cutting the
-// same bytes into other pieces without a time-out gives the same events.
+// pasted key a printable character, every mouse event a cell with buttons 0-3 and a wheel
+// step of at most one, the buttons held are those of the last report, nothing is pending
+// (no paste open) after a time-out, and cutting the same bytes into other pieces without a
+// time-out gives the same events.
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ void CheckEvents(const std::vector<pc::InputEvent>& events, std::size_t from) {
       case pc::InputEvent::Kind::Key:
         FUZZ_CHECK(e.key != 0 && ((e.key & 0xFF) == 0 || (e.key >> 8) == 0),
                   "key code " + std::to_string(e.key) + " is neither a character nor an extended key");
+        FUZZ_CHECK(!e.pasted || (e.key >= 0x20 && e.key <= 0xFF && e.key != 0x7F),
+                   "a paste typed key code " + std::to_string(e.key) + ", which is no printable character");
         break;
       case pc::InputEvent::Kind::Mouse:
         FUZZ_CHECK(e.column >= 0 && e.row >= 0, "a mouse report off the top or the left of the screen");
@@ -44,8 +47,9 @@ std::vector<pc::InputEvent> Decode(const std::string& bytes, std::size_t piece) 
 bool SameEvents(const std::vector<pc::InputEvent>& a, const std::vector<pc::InputEvent>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].kind != b[i].kind || a[i].key != b[i].key || a[i].column != b[i].column || a[i].row != b[i].row ||
-        a[i].buttons != b[i].buttons || a[i].wheel != b[i].wheel) {
+    if (a[i].kind != b[i].kind || a[i].key != b[i].key || a[i].pasted != b[i].pasted ||
+        a[i].column != b[i].column || a[i].row != b[i].row || a[i].buttons != b[i].buttons ||
+        a[i].wheel != b[i].wheel) {
       return false;
     }
   }

@@ -237,7 +237,7 @@ void CheckSetvar(const std::string& line, int16_t row) {
     std::replace(want.begin(), want.end(), ',', ' ');
     want = "'(" + want + ")";
   } else if (IsAngleVariable(name)) {
-    want = "(* " + normal + " 0.0174532)";
+    want = "(* " + normal + " 0.017453292519943295)";
   }
   FUZZ_CHECK(argument == want, what + ": the argument is not " + want);
 }

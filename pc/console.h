@@ -41,8 +41,10 @@ struct InputEvent {
   int row = 0;          // Mouse: 0-based cell under the pointer; Mickeys: vertical travel
   uint8_t buttons = 0;  // Mouse: bit 0 left, bit 1 right, held now
   int wheel = 0;        // Mouse: notches, positive towards the user (down)
+  bool pasted = false;  // Key: a character of a paste, which the machine types in one by one
 
   static InputEvent key_event(uint16_t code) { return InputEvent{Kind::Key, code, 0, 0, 0, 0}; }
+  static InputEvent pasted_key(uint16_t code) { return InputEvent{Kind::Key, code, 0, 0, 0, 0, true}; }
   static InputEvent mouse_event(int column, int row, uint8_t buttons, int wheel = 0) {
     return InputEvent{Kind::Mouse, 0, column, row, buttons, wheel};
   }

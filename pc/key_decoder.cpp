@@ -1,9 +1,10 @@
 // The terminal input decoder: a byte-at-a-time state machine over UTF-8, ECMA-48 control
-// sequences (CSI, SS3) and the xterm mouse encodings, with the BIOS key codes of the keys
-// they stand for.
+// sequences (CSI, SS3), bracketed paste (xterm's mode 2004) and the xterm mouse encodings,
+// with the BIOS key codes of the keys they stand for.
 #include "pc/key_decoder.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "pc/cp437.h"
 
@@ -13,9 +14,9 @@ namespace {
 
 constexpr uint8_t Esc = 0x1B;
 
-// A key that arrives as an escape sequence, with the scan codes the BIOS gives it alone and
-// with Shift, Ctrl or Alt held. A modified code of 0 means the BIOS has none: the key's
-// own code is given, which is what the user wants from the programs.
+// A key that arrives as an escape sequence, with the scan codes the enhanced keyboard's
+// BIOS gives it alone and with Shift, Ctrl or Alt held. A modified code of 0 means the
+// BIOS gives the key's own code (Shift with the grey cursor keys).
 struct ExtendedKey {
   uint8_t plain;
   uint8_t shift;
@@ -23,20 +24,21 @@ struct ExtendedKey {
   uint8_t alt;
 };
 
-enum Named : uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1, F2, F3, F4, F5,
-                       F6, F7, F8, F9, F10, F11, F12, NamedCount };
+enum Named : uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, Begin, F1, F2, F3, F4,
+                       F5, F6, F7, F8, F9, F10, F11, F12, NamedCount };
 
 constexpr std::array<ExtendedKey, NamedCount> Extended = {{
-    {0x48, 0, 0, 0},          // Up
-    {0x50, 0, 0, 0},          // Down
-    {0x4B, 0, 0x73, 0},       // Left
-    {0x4D, 0, 0x74, 0},       // Right
-    {0x47, 0, 0x77, 0},       // Home
-    {0x4F, 0, 0x75, 0},       // End
-    {0x49, 0, 0x84, 0},       // PgUp
-    {0x51, 0, 0x76, 0},       // PgDn
-    {0x52, 0, 0, 0},          // Ins
-    {0x53, 0, 0, 0},          // Del
+    {0x48, 0, 0x8D, 0x98},    // Up
+    {0x50, 0, 0x91, 0xA0},    // Down
+    {0x4B, 0, 0x73, 0x9B},    // Left
+    {0x4D, 0, 0x74, 0x9D},    // Right
+    {0x47, 0, 0x77, 0x97},    // Home
+    {0x4F, 0, 0x75, 0x9F},    // End
+    {0x49, 0, 0x84, 0x99},    // PgUp
+    {0x51, 0, 0x76, 0xA1},    // PgDn
+    {0x52, 0, 0x92, 0xA2},    // Ins
+    {0x53, 0, 0x93, 0xA3},    // Del
+    {0x4C, 0, 0x8F, 0},       // keypad 5 without NumLock (Alt with it types by number)
     {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
     {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
     {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
@@ -50,6 +52,63 @@ constexpr uint16_t CtrlAt = 0x0300;  // Ctrl-2: the BIOS's code for the NUL char
 constexpr uint16_t Enter = 13;
 constexpr uint16_t Backspace = 8;
 constexpr uint16_t EscKey = 27;
+constexpr uint16_t AltEnter = 0x1C00;
+constexpr uint16_t AltBackspace = 0x0E00;
+constexpr uint16_t AltTab = 0xA500;
+
+// The xterm modifier parameters of Shift, Ctrl and Ctrl-Shift, for the keys of rxvt, which
+// says them by the final byte instead.
+constexpr int ShiftModifier = 2;
+constexpr int CtrlModifier = 5;
+constexpr int CtrlShiftModifier = 6;
+
+// The scan codes of the letter keys a to z.
+constexpr uint8_t LetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                    0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                    0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// The top row 1 ... 0 - = (plain and shifted): Alt gives 7800h onwards, one a key.
+constexpr std::string_view TopRow = "1234567890-=";
+constexpr std::string_view ShiftedTopRow = "!@#$%^&*()_+";
+constexpr uint8_t AltTopRowScan = 0x78;
+// The other punctuation keys, plain and shifted, with their scan codes.
+struct PunctuationKey {
+  char plain;
+  char shifted;
+  uint8_t scan;
+};
+constexpr PunctuationKey Punctuation[] = {{'[', '{', 0x1A}, {']', '}', 0x1B}, {';', ':', 0x27},
+                                          {'\'', '"', 0x28}, {'`', '~', 0x29}, {'\\', '|', 0x2B},
+                                          {',', '<', 0x33}, {'.', '>', 0x34}, {'/', '?', 0x35}};
+
+bool letter_or_digit(uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+}
+
+// Alt held with the key that types `b` on the PC's (US) keyboard: the key's Alt code,
+// whether Shift is held too or not; 0 when the BIOS gives no key. Alt-Space is the space.
+uint16_t alt_code(uint8_t b) {
+  const auto scan = [](unsigned code) { return static_cast<uint16_t>(code << 8); };
+  if (b >= 'a' && b <= 'z') return scan(LetterScan[b - 'a']);
+  if (b >= 'A' && b <= 'Z') return scan(LetterScan[b - 'A']);
+  const char c = static_cast<char>(b);
+  for (std::string_view row : {TopRow, ShiftedTopRow}) {
+    const size_t at = row.find(c);
+    if (at != std::string_view::npos) return scan(AltTopRowScan + static_cast<unsigned>(at));
+  }
+  for (const PunctuationKey& k : Punctuation) {
+    if (c == k.plain || c == k.shifted) return scan(k.scan);
+  }
+  switch (b) {
+    case ' ': return ' ';
+    case '\r': return AltEnter;
+    case '\t': return AltTab;
+    case 0x08: case 0x7F: return AltBackspace;
+    default: return 0;
+  }
+}
+
+// The modifier parameter with Alt added: an Esc before a key's sequence is a terminal's Alt.
+int with_alt(int modifier) { return 1 + ((modifier > 1 ? modifier - 1 : 0) | 0x02); }
 
 // The xterm modifier parameter is 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
 uint16_t extended_code(Named key, int modifier) {
@@ -67,7 +126,9 @@ uint16_t extended_code(Named key, int modifier) {
   return static_cast<uint16_t>(scan << 8);
 }
 
-void key(std::vector<InputEvent>& out, uint16_t code) { out.push_back(InputEvent::key_event(code)); }
+void key(std::vector<InputEvent>& out, uint16_t code) {
+  if (code != 0) out.push_back(InputEvent::key_event(code));
+}
 
 // Cursor and function keys by the final byte they share in CSI and SS3 form.
 bool final_key(uint8_t final_byte, Named& named) {
@@ -78,6 +139,7 @@ bool final_key(uint8_t final_byte, Named& named) {
     case 'D': named = Left; return true;
     case 'H': named = Home; return true;
     case 'F': named = End; return true;
+    case 'E': named = Begin; return true;
     case 'P': named = F1; return true;
     case 'Q': named = F2; return true;
     case 'R': named = F3; return true;
@@ -134,13 +196,22 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 }
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
-  if (state_ == State::Escape) {
-    key(out, EscKey);
-  } else if ((state_ == State::Csi || state_ == State::Ss3) && length_ == 0 && !overflow_) {
-    key(out, EscKey);
-    key(out, state_ == State::Csi ? '[' : 'O');
+  // Inside a paste an Esc is no key, and the paste ends here: its closing bracket was lost.
+  if (!pasting_) {
+    if (meta_) key(out, EscKey);
+    if (state_ == State::Escape) {
+      key(out, EscKey);
+    } else if ((state_ == State::Csi || state_ == State::Ss3) && length_ == 0 && !overflow_) {
+      key(out, alt_code(state_ == State::Csi ? '[' : 'O'));
+    } else if (state_ == State::Utf8 && lead_ != 0 && !alt_) {
+      meta(lead_, out);
+    }
   }
   state_ = State::Ground;
+  meta_ = false;
+  alt_ = false;
+  lead_ = 0;
+  pasting_ = false;
 }
 
 void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
@@ -150,17 +221,7 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       return;
 
     case State::Escape:
-      if (b == '[' || b == 'O') {
-        state_ = b == '[' ? State::Csi : State::Ss3;
-        length_ = 0;
-        overflow_ = false;
-        return;
-      }
-      // Esc and a key at once: a terminal's Alt, or Esc typed just before. The PC knew no
-      // Meta, so both keys count.
-      key(out, EscKey);
-      state_ = State::Ground;
-      ground(b, out);
+      escaped(b, out);
       return;
 
     case State::Csi:
@@ -187,6 +248,7 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       // A control character or a non-ASCII byte cannot be part of a sequence: the sequence
       // was cut short, and the byte starts over (an Esc there begins the next one).
       state_ = State::Ground;
+      meta_ = false;
       ground(b, out);
       return;
 
@@ -209,22 +271,82 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       }
       return;
 
-    case State::Utf8:
+    case State::Utf8: {
       if ((b & 0xC0) != 0x80) {
+        // A lead byte on its own was no character's: a key with the meta bit.
         state_ = State::Ground;
+        if (lead_ != 0 && !alt_) meta(lead_, out);
+        lead_ = 0;
+        alt_ = false;
         ground(b, out);
         return;
       }
+      lead_ = 0;
       code_point_ = (code_point_ << 6) | (b & 0x3Fu);
       if (--continuation_ > 0) return;
       state_ = State::Ground;
-      if (code_point_ < minimum_ || code_point_ > 0x10FFFF ||
+      const bool alt = alt_;
+      alt_ = false;
+      // Alt with a key beyond ASCII: the PC's keyboard has no Alt code for it.
+      if (alt || code_point_ < minimum_ || code_point_ > 0x10FFFF ||
           (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
         return;
       }
-      if (const auto cp437 = unicode_to_cp437(code_point_)) key(out, *cp437);
+      if (const auto cp437 = unicode_to_cp437(code_point_)) character(*cp437, out);
       return;
+    }
   }
+}
+
+// Pre: an Esc has just been read, and `b` follows it at once.
+void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
+  if (b == '[' || b == 'O') {
+    state_ = b == '[' ? State::Csi : State::Ss3;
+    length_ = 0;
+    overflow_ = false;
+    return;
+  }
+  if (b == Esc) {
+    // Esc Esc: the first is the Esc key, or the Alt of a key whose sequence follows (rxvt).
+    if (pasting_) return;
+    if (meta_) key(out, EscKey);
+    meta_ = true;
+    return;
+  }
+  state_ = State::Ground;
+  if (meta_) key(out, EscKey);
+  meta_ = false;
+  if (pasting_) {
+    ground(b, out);
+    return;
+  }
+  // Esc and a key at once: a terminal's Alt. The key is not typed as well.
+  if (b >= 0xC2 && b <= 0xF4) {
+    alt_ = true;
+    ground(b, out);
+    return;
+  }
+  key(out, alt_code(b));
+}
+
+// A byte with the eighth bit set that begins no UTF-8 character: a terminal's Alt that
+// sets the meta bit (xterm's eightBitInput). Only letters and digits are taken so, since
+// other bytes of the kind are more often noise than keys.
+void KeyDecoder::meta(uint8_t b, std::vector<InputEvent>& out) {
+  const auto low = static_cast<uint8_t>(b & 0x7F);
+  if (!pasting_ && letter_or_digit(low)) key(out, alt_code(low));
+}
+
+// A character key, or a character of a paste: a paste types no control characters and
+// no line ends, so it never acts as Enter, Esc or an editing key.
+void KeyDecoder::character(uint16_t code, std::vector<InputEvent>& out) {
+  if (!pasting_) {
+    key(out, code);
+    return;
+  }
+  if (code < 0x20 || code == 0x7F || pasted_ >= MaxPasteKeys) return;
+  ++pasted_;
+  out.push_back(InputEvent::pasted_key(code));
 }
 
 void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
@@ -233,11 +355,15 @@ void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
     return;
   }
   if (b < 0x80) {
+    if (pasting_) {
+      character(b, out);
+      return;
+    }
     switch (b) {
       case 0x00: key(out, CtrlAt); return;
-      case '\r': case '\n': key(out, Enter); return;
+      case '\r': key(out, Enter); return;
       case 0x08: case 0x7F: key(out, Backspace); return;
-      default: key(out, b); return;
+      default: key(out, b); return;  // Ctrl-J (line feed) among them: 000Ah, not Enter
     }
   }
   if (b >= 0xC2 && b <= 0xDF) {
@@ -253,8 +379,10 @@ void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
     code_point_ = b & 0x07u;
     minimum_ = 0x10000;
   } else {
-    return;  // a stray continuation byte or one that UTF-8 never uses
+    meta(b, out);  // a stray continuation byte or one that UTF-8 never uses
+    return;
   }
+  lead_ = b;
   state_ = State::Utf8;
 }
 
@@ -290,6 +418,16 @@ int KeyDecoder::parse_parameters(char& marker) {
 }
 
 void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
+  const bool alt = meta_;
+  meta_ = false;
+  char marker = 0;
+  if (pasting_) {
+    // Inside a paste only its closing bracket counts; any other sequence is no text.
+    if (final_byte == '~' && parse_parameters(marker) == 1 && marker == 0 && parameters_[0] == 201) {
+      pasting_ = false;
+    }
+    return;
+  }
   if (length_ == 0 && final_byte == '[') {
     state_ = State::LinuxFunction;
     return;
@@ -298,11 +436,11 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
     state_ = State::X10Mouse;
     return;
   }
-  char marker = 0;
   const int count = parse_parameters(marker);
   if (count < 0) return;
   const int p0 = parameters_[0];
   const int p1 = parameters_[1];
+  const auto modified = [alt](int modifier) { return alt ? with_alt(modifier) : modifier; };
 
   if (marker == '<' && (final_byte == 'M' || final_byte == 'm') && count == 3) {
     mouse(p0, p1 - 1, parameters_[2] - 1, final_byte == 'm', out);
@@ -317,30 +455,60 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
   }
 
   Named named{};
-  if (final_byte == '~') {
-    if (tilde_key(p0, named)) key(out, extended_code(named, p1));
+  if (final_byte == '~' && p0 == 200 && count == 1) {
+    pasting_ = true;
+    pasted_ = 0;
+    return;
+  }
+  // rxvt says Ctrl and Ctrl-Shift by the final byte: "CSI 3 ^" is Ctrl-Del. (Its Shift,
+  // "CSI 3 $", ends in an intermediate byte and is no sequence the decoder can end.)
+  const int tilde_modifier = final_byte == '~'   ? p1
+                             : final_byte == '^' ? CtrlModifier
+                             : final_byte == '@' ? CtrlShiftModifier
+                                                 : -1;
+  if (tilde_modifier >= 0) {
+    if (tilde_key(p0, named)) key(out, extended_code(named, modified(tilde_modifier)));
     return;
   }
   if (final_byte == 'Z') {
     key(out, ShiftTab);
     return;
   }
-  if (final_key(final_byte, named)) key(out, extended_code(named, count >= 2 ? p1 : 1));
+  // Keypad 5: "CSI G" on the Linux console; rxvt's Shift-arrows "CSI a" to "CSI d".
+  if (final_byte == 'G' && count == 0) {
+    key(out, extended_code(Begin, modified(1)));
+    return;
+  }
+  if (final_byte >= 'a' && final_byte <= 'd' && count == 0) {
+    const auto arrow = static_cast<uint8_t>(final_byte - 'a' + 'A');
+    if (final_key(arrow, named)) key(out, extended_code(named, modified(ShiftModifier)));
+    return;
+  }
+  if (final_key(final_byte, named)) key(out, extended_code(named, modified(count >= 2 ? p1 : 1)));
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
+  const bool alt = meta_;
+  meta_ = false;
+  if (pasting_) return;
   char marker = 0;
   const int count = parse_parameters(marker);
   if (count < 0 || marker != 0) return;
-  // Old xterms put the modifier straight after SS3 ("SS3 5 A"), newer ones after "1;".
-  const int modifier = count == 0 ? 1 : parameters_[static_cast<size_t>(std::min(count, 2) - 1)];
+  // Old xterms put the modifier straight after SS3 ("SS3 5 A"), newer ones after "1;";
+  // rxvt's Ctrl-arrows are "SS3 a" to "SS3 d".
+  int modifier = count == 0 ? 1 : parameters_[static_cast<size_t>(std::min(count, 2) - 1)];
   Named named{};
-  if (final_key(final_byte, named)) {
-    key(out, extended_code(named, modifier));
+  bool found = final_key(final_byte, named);
+  if (!found && final_byte >= 'a' && final_byte <= 'd' && count == 0) {
+    found = final_key(static_cast<uint8_t>(final_byte - 'a' + 'A'), named);
+    modifier = CtrlModifier;
+  }
+  if (found) {
+    key(out, extended_code(named, alt ? with_alt(modifier) : modifier));
     return;
   }
-  uint8_t character = 0;
-  if (keypad_character(final_byte, character)) key(out, character == '\r' ? Enter : character);
+  uint8_t typed = 0;
+  if (keypad_character(final_byte, typed)) key(out, typed == '\r' ? Enter : typed);
 }
 
 // `code` is the xterm button code: bits 0-1 the button (3: all released, in the forms

@@ -1,7 +1,9 @@
 // The decoder of what a terminal sends: UTF-8 text, control keys, the escape sequences of
-// the cursor, editing and function keys, and xterm mouse reports, turned into the PC's key
-// codes and mouse events. It is pure (bytes in, events out) and keeps a fixed amount of
-// state whatever it is fed.
+// the cursor, editing and function keys, Alt keys, bracketed pastes and xterm mouse
+// reports, turned into the PC's key codes and mouse events. The codes are those the
+// enhanced keyboard puts into the BIOS buffer; which of them a program sees is the BIOS's
+// business (machine.h). It is pure (bytes in, events out) and keeps a fixed amount of state
+// whatever it is fed.
 #pragma once
 
 #include <array>
@@ -19,6 +21,10 @@ namespace pc {
 // link.
 constexpr int64_t EscapeWaitUs = 50000;
 
+// A paste types at most this many keys; the rest of it is dropped. The longest value the
+// programs take is 20 characters.
+constexpr int MaxPasteKeys = 1024;
+
 class KeyDecoder {
  public:
   // Decodes bytes as they came from the terminal, appending what they complete to `out`.
@@ -27,11 +33,13 @@ class KeyDecoder {
   void feed(std::string_view bytes, std::vector<InputEvent>& out);
 
   // True while the bytes so far may be the start of a longer sequence (a lone Esc, half a
-  // UTF-8 character): the console waits EscapeWaitUs for more, then calls expire().
-  bool pending() const { return state_ != State::Ground; }
+  // UTF-8 character) or a paste is open: the console waits EscapeWaitUs for more, then
+  // calls expire().
+  bool pending() const { return state_ != State::Ground || pasting_; }
 
-  // No more bytes came: a lone Esc is the Esc key, Esc with one more byte is Esc and that
-  // key (a terminal's Alt), and anything longer that is unfinished is dropped.
+  // No more bytes came: a lone Esc is the Esc key, Esc with "[" or "O" is Alt and that
+  // key, a lone byte with the meta bit its Alt key, anything longer that is unfinished is
+  // dropped, and a paste whose closing bracket never came ends.
   void expire(std::vector<InputEvent>& out);
 
   // The mouse buttons the reports so far leave held (bit 0 left, bit 1 right).
@@ -42,6 +50,9 @@ class KeyDecoder {
 
   void byte(uint8_t b, std::vector<InputEvent>& out);
   void ground(uint8_t b, std::vector<InputEvent>& out);
+  void escaped(uint8_t b, std::vector<InputEvent>& out);
+  void meta(uint8_t b, std::vector<InputEvent>& out);
+  void character(uint16_t code, std::vector<InputEvent>& out);
   void finish_csi(uint8_t final_byte, std::vector<InputEvent>& out);
   void finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out);
   void mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
@@ -58,6 +69,11 @@ class KeyDecoder {
   char32_t code_point_ = 0;
   char32_t minimum_ = 0;  // smallest code point the UTF-8 length may encode
   int continuation_ = 0;
+  uint8_t lead_ = 0;       // the first byte of the UTF-8 character, while it stands alone
+  bool alt_ = false;       // the UTF-8 character came after an Esc: Alt and a key with no Alt code
+  bool meta_ = false;      // Esc Esc: the first one may be the Alt of the sequence that follows
+  bool pasting_ = false;   // between the brackets of a paste
+  int pasted_ = 0;         // keys the paste has typed
   uint8_t buttons_ = 0;
 };
 

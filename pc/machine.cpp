@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace pc {
 
@@ -28,6 +29,20 @@ constexpr int64_t PortReadUs = 1;
 // After a jump of the clock (a suspended process, a changed clock) only this many ticks
 // are replayed.
 constexpr uint32_t MaxTicksReplayed = 36;
+
+// Scan codes that only the enhanced (101/102-key) keyboard makes with no character: Alt
+// with Esc, Backspace, Enter, the punctuation keys and the keypad's operators; keypad 5;
+// and from 85h on F11, F12 and the Ctrl and Alt forms of the grey keys.
+constexpr uint8_t EnhancedScans[] = {0x01, 0x0E, 0x1A, 0x1B, 0x1C, 0x27, 0x28, 0x29, 0x2B,
+                                     0x33, 0x34, 0x35, 0x37, 0x4A, 0x4C, 0x4E};
+constexpr uint8_t FirstEnhancedScan = 0x85;
+
+bool enhanced_only(uint16_t code) {
+  if ((code & 0x00FF) != 0) return false;
+  const auto scan = static_cast<uint8_t>(code >> 8);
+  return scan >= FirstEnhancedScan || std::find(std::begin(EnhancedScans), std::end(EnhancedScans), scan) !=
+                                          std::end(EnhancedScans);
+}
 
 }  // namespace
 
@@ -91,17 +106,42 @@ void Machine::set_cursor_shape(uint16_t cx) { cursor_shape_ = cx; }
 void Machine::set_cursor_position(uint16_t dx) { cursor_position_ = dx; }
 
 bool Machine::key_peek(uint16_t& code) {
-  if (key_buffer_.empty()) wait_for_input();
-  if (key_buffer_.empty()) return false;
+  if (!first_key()) wait_for_input();
+  if (!first_key()) return false;
   code = key_buffer_.front();
   return true;
 }
 
 uint16_t Machine::key_read() {
-  while (key_buffer_.empty()) wait_for_input();
+  while (!first_key()) wait_for_input();
   const uint16_t code = key_buffer_.front();
   key_buffer_.pop_front();
   return code;
+}
+
+// True when a key for the 83/84-key keyboard's functions waits at the front of the buffer,
+// after the enhanced keyboard's own keys there are thrown away and, with the buffer empty,
+// a held key is typed in.
+bool Machine::first_key() {
+  for (;;) {
+    while (!key_buffer_.empty() && enhanced_only(key_buffer_.front())) key_buffer_.pop_front();
+    if (!key_buffer_.empty()) return true;
+    if (held_keys_.empty()) return false;
+    type_held_keys();
+  }
+}
+
+// Pre: the buffer is empty. One key of a paste, or the keys typed after it, up to the next.
+void Machine::type_held_keys() {
+  if (held_keys_.front().pasted) {
+    key_buffer_.push_back(held_keys_.front().code);
+    held_keys_.pop_front();
+    return;
+  }
+  while (!held_keys_.empty() && !held_keys_.front().pasted) {
+    if (key_buffer_.size() < KeyBufferSize) key_buffer_.push_back(held_keys_.front().code);
+    held_keys_.pop_front();
+  }
 }
 
 void Machine::key_flush() {
@@ -219,7 +259,11 @@ void Machine::take(std::vector<InputEvent>& events) {
   for (const InputEvent& e : events) {
     switch (e.kind) {
       case InputEvent::Kind::Key:
-        if (key_buffer_.size() < KeyBufferSize) key_buffer_.push_back(e.key);
+        if (e.pasted || !held_keys_.empty()) {
+          if (held_keys_.size() < MaxHeldKeys) held_keys_.push_back(HeldKey{e.key, e.pasted});
+        } else if (key_buffer_.size() < KeyBufferSize) {
+          key_buffer_.push_back(e.key);
+        }
         break;
       case InputEvent::Kind::Mouse:
         take_mouse(e);

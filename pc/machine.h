@@ -84,11 +84,16 @@ class Machine {
   // first waits for input or the next tick, so a loop around it does not spin.
   bool key_peek(uint16_t& code);
   // INT 16h AH=00h: takes the first waiting key, waiting for one.
+  // Both, like the PC BIOS's functions for the 83/84-key keyboard, throw away the keys only
+  // the enhanced keyboard has (F11, F12, Ctrl-Up, Alt-Down, keypad 5 ...): a program that
+  // uses them never sees those.
   uint16_t key_read();
   // INT 21h AH=0Ch: takes in what the console has already delivered, then empties the
-  // type-ahead buffer.
+  // type-ahead buffer. The keys of a paste not yet typed in stay.
   void key_flush();
   std::size_t keys_waiting() const { return key_buffer_.size(); }
+  // The most keys held behind the buffer; a paste beyond it is dropped.
+  static constexpr std::size_t MaxHeldKeys = 4096;
 
   // INT 33h. Reset answers FFFFh when a mouse is present, else 0.
   uint16_t mouse_reset();
@@ -130,6 +135,8 @@ class Machine {
 
  private:
   void wait_for_input();
+  bool first_key();
+  void type_held_keys();
   void take(std::vector<InputEvent>& events);
   void take_mouse(const InputEvent& event);
   void dispatch_ticks();
@@ -145,6 +152,14 @@ class Machine {
   uint16_t cursor_shape_ = 0x0607;
 
   std::deque<uint16_t> key_buffer_;
+  // A paste is typed in one key at a time, each only when the program waits for a key with
+  // the buffer empty, so that a program that empties the buffer after each key (GETKEY)
+  // still gets all of it. Keys typed while a paste waits queue behind it.
+  struct HeldKey {
+    uint16_t code;
+    bool pasted;
+  };
+  std::deque<HeldKey> held_keys_;
 
   bool mouse_present_;
   bool pointer_known_ = false;

@@ -31,6 +31,14 @@ ScriptedConsole& ScriptedConsole::together(std::initializer_list<uint16_t> codes
   return *this;
 }
 
+ScriptedConsole& ScriptedConsole::paste(std::string_view text) {
+  if (text.empty()) return *this;  // a step of no events would be a wait that never runs down
+  Step step;
+  for (char c : text) step.events.push_back(InputEvent::pasted_key(static_cast<uint8_t>(c)));
+  script_.push_back(step);
+  return *this;
+}
+
 ScriptedConsole& ScriptedConsole::mouse_report() {
   script_.push_back(Step{{InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_)}, 0, {}});
   return *this;

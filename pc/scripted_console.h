@@ -29,6 +29,9 @@ class ScriptedConsole : public Console {
   ScriptedConsole& type(std::string_view text);
   // Keys that reach the machine in one delivery, as keys typed ahead of the program do.
   ScriptedConsole& together(std::initializer_list<uint16_t> codes);
+  // A paste of the text (CP437 bytes), as the terminal's decoder delivers one: all its
+  // characters at once, each marked as pasted.
+  ScriptedConsole& paste(std::string_view text);
   // The pointer to a cell (0-based), buttons as given.
   ScriptedConsole& mouse_at(int column, int row, uint8_t buttons = 0);
   // The pointer moved by whole cells, one report per cell, buttons unchanged.

@@ -133,9 +133,10 @@ void release_at_exit() {
 // --- Terminal sequences -------------------------------------------------------------------
 
 // Any-event tracking, since the user steers with no button held, in the SGR encoding
-// (terminals without it fall back to X10, which the decoder reads too).
-constexpr const char* MouseOn = "\x1b[?1003h\x1b[?1006h";
-constexpr const char* MouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// (terminals without it fall back to X10, which the decoder reads too); with it bracketed
+// paste (xterm's mode 2004), so that a paste is told from typing.
+constexpr const char* MouseOn = "\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+constexpr const char* MouseOff = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
 std::string terminfo_string(const char* name) {
   char* s = tigetstr(name);

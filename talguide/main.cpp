@@ -1,8 +1,13 @@
 // The TALGUIDE program: the documentation viewer run on the user's terminal. Like the DOS
-// program it takes no arguments and ignores any it is given.
+// program it takes no arguments to run; --help and --version answer without it.
+#include "pc/command_line.h"
 #include "pc/terminal_main.h"
 #include "talguide/viewer.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const int answered = pc::answer_command_line(argc, argv, "talguide",
+                                               "Shows the documentation of TALVEN: what TALVEX is for, how to set it\n"
+                                               "up beside AutoCAD Release 11 and how to use it.\n");
+  if (answered >= 0) return answered;
   return pc::run_on_terminal("talguide", [](pc::Machine&) { return TALGUIDE(); });
 }

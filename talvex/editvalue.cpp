@@ -81,12 +81,18 @@ bool EDITVALUE(int16_t row) {
     MessageBox(RowName[row] + " is a read-only variable.", "", answer, message_row, message_column, 87, 22);
     return false;
   }
-  do {
+  // Esc is always a way out: it leaves the variable as it was before this edit, whatever
+  // was typed or refused meanwhile and whatever the window's trimming and cut to its
+  // width would make of the old value. Only Enter with a failing value opens the window
+  // again, on the failed text.
+  std::string value = before;
+  for (;;) {
     int16_t accepted = 0;
-    std::string value = RowValue[row];
     InputWindow(caption, "a", 100, 100, 20, 87, AllowedCharacters(type_code), value, accepted, 122);
-    RowValue[row] = value;
-  } while (!ValuePasses(type_code, RowValue[row]));
-  if (RowValue[row] != before) RowChanged[row] = 1;
+    if (accepted == 0) return true;
+    if (ValuePasses(type_code, value)) break;
+  }
+  RowValue[row] = value;
+  if (value != before) RowChanged[row] = 1;
   return true;
 }

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// Edits the value of row `row` (12-125). Returns false for a read-only variable, whose
-// message was shown instead: the main loop then begins its next pass at once.
+// Edits the value of row `row` (12-125). Enter with a value that fails its checks opens the
+// window again on that text; Esc ends the edit with the row's value and changed flag as
+// they were before it. Returns false for a read-only variable, whose message was shown
+// instead: the main loop then begins its next pass at once.
 bool EDITVALUE(int16_t row);
 
 // Whether `value` passes the checks of its type code.

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* ScriptFile = "$$$.lsp";
 constexpr const char* LineEnd = "\r\n";
+constexpr const char* DegreeToRadian = "0.017453292519943295";
 
 constexpr const char* Head[] = {
     "(SETQ EL 0)",
@@ -136,7 +137,9 @@ std::string SetvarLine(const std::string& name, const std::string& type,
       std::replace(argument.begin(), argument.end(), ',', ' ');
       argument = "'(" + argument + ")";
     } else if (IsAngleVariable(name)) {
-      argument = "(* " + argument + " 0.0174532)";
+      // Degrees to radians with pi/180 to a double's 17 digits, so that 90 arrives as pi/2
+      // and the snap grid is not turned off the angle the user typed.
+      argument = "(* " + argument + " " + DegreeToRadian + ")";
     }
   }
   return "(setvar \"" + name + "\" " + argument + ")";
@@ -187,17 +190,53 @@ int WriteAll(int fd, const std::string& text) {
   return 0;
 }
 
-// Fills the new file and closes it, whatever happens: 0, or the errno of the first step
-// that failed. A file system that cannot sync (EINVAL) has still been written.
-int FillAndClose(int fd, const std::string& text) {
-  // A new script gets the permissions any new file of the user's would get.
+// The mode a new script gets: that of the $$$.lsp it replaces, so that a script the user
+// has made private stays so, or else what any new file of the user's would get.
+mode_t NewScriptMode() {
+  struct stat old {};
+  if (::lstat(ScriptFile, &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-  if (error == 0) error = WriteAll(fd, text);
+  return 0666 & ~mask;
+}
+
+// 0, or the errno of the write or the sync that failed. A file system that cannot sync
+// (EINVAL) has still been written.
+int WriteAndSync(int fd, const std::string& text) {
+  int error = WriteAll(fd, text);
   if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  return error;
+}
+
+// Closes fd: the error of what went before, else that of the close.
+int CloseAfter(int fd, int error) {
   if (::close(fd) != 0 && error == 0) error = errno;
   return error;
+}
+
+// Fills the new file beside $$$.lsp and closes it: 0, or the errno of what failed.
+int FillAndClose(int fd, const std::string& text, mode_t mode) {
+  int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAndSync(fd, text);
+  return CloseAfter(fd, error);
+}
+
+constexpr int NothingToRewrite = -1;
+
+// In a folder the user may not write in, an existing $$$.lsp that the user may write is
+// rewritten where it stands: truncated, written, synced. Only a regular file is taken, and
+// never through a link. Returns 0 when the script is complete, NothingToRewrite when
+// there is no such file, or the errno of the step that failed. A write that fails halfway
+// empties the file again, so that AutoCAD finds nothing to load rather than a part.
+int RewriteInPlace(const std::string& text) {
+  const int fd = ::open(ScriptFile, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP ? NothingToRewrite : errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return CloseAfter(fd, NothingToRewrite);
+  int error = ::ftruncate(fd, 0) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAndSync(fd, text);
+  if (error != 0 && ::ftruncate(fd, 0) == 0) ::fsync(fd);
+  return CloseAfter(fd, error);
 }
 
 }  // namespace
@@ -228,8 +267,15 @@ void WRITESCRIPT() {
 
   std::string temporary = std::string(ScriptFile) + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) Fail(errno);
-  int error = FillAndClose(fd, text);
+  if (fd < 0) {
+    const int refused = errno;
+    if (refused != EACCES && refused != EPERM) Fail(refused);
+    const int error = RewriteInPlace(text);
+    // Without a $$$.lsp to take, the folder's refusal is the reason.
+    if (error != 0) Fail(error == NothingToRewrite ? refused : error);
+    return;
+  }
+  int error = FillAndClose(fd, text, NewScriptMode());
   if (error == 0 && ::rename(temporary.c_str(), ScriptFile) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());

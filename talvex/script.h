@@ -19,6 +19,12 @@ std::string ScriptText();
 
 // Writes ScriptText() to $$$.lsp in the current directory: to a new file beside it first,
 // then renamed over it, so an existing $$$.lsp (or a link by that name) is replaced whole
-// and an interrupted write leaves the old one, if any, as it was. On failure the new file
-// is removed and FatalError says why, e.g. "$$$.lsp: No space left on device".
+// and an interrupted write leaves the old one, if any, as it was. A replaced regular file's
+// mode is kept. On failure the new file is removed and FatalError says why, e.g.
+// "$$$.lsp: No space left on device".
+//
+// Where the folder refuses a new file (EACCES, EPERM) but holds a regular $$$.lsp the user
+// may write, that file is truncated, written and synced in place. The signals that end or
+// stop the program wait until it is complete; a write that fails halfway leaves it empty
+// and FatalError says why. Without such a file the folder's refusal is the error.
 void WRITESCRIPT();

@@ -4,15 +4,18 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,55 +44,114 @@ inline std::string AutoLispShim() {
   return std::string(TALVEN_SOURCE_DIR) + "/tests/lisp/autolisp.lisp";
 }
 
-// Runs the stand-in in folder (AutoCAD's current directory) with the given options
-// (--refuse NAME, --drawing FILE, --external NAME=COMMAND, --load FILE; see the shim).
+// A run of the stand-in in folder (AutoCAD's current directory) with the given options
+// (--refuse NAME, --drawing FILE, --external NAME=COMMAND, --load FILE; see the shim),
+// still going: its standard input is a pipe that carries the user's answers to getstring.
 // A run that does not end within two minutes is stopped.
-inline LispRun RunAutoLisp(const std::filesystem::path& folder,
-                           const std::vector<std::string>& options) {
-  const std::filesystem::path out = folder.string() + ".stdout";
-  const std::filesystem::path err = folder.string() + ".stderr";
-  std::vector<std::string> arguments = {"timeout", "120", "sbcl", "--script", AutoLispShim()};
-  arguments.insert(arguments.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in_fd = ::open("/dev/null", O_RDONLY);
-    if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::dup2(in_fd, 0);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+class LispSession {
+ public:
+  LispSession(const std::filesystem::path& folder, const std::vector<std::string>& options)
+      : out_(folder.string() + ".stdout"), err_(folder.string() + ".stderr") {
+    std::vector<std::string> arguments = {"timeout", "120", "sbcl", "--script", AutoLispShim()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int answers[2];
+    if (::pipe(answers) != 0) throw std::runtime_error("pipe failed");
+    child_ = ::fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+      const int out_fd = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err_fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out_fd < 0 || err_fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+      ::close(answers[1]);
+      ::dup2(answers[0], 0);
+      ::dup2(out_fd, 1);
+      ::dup2(err_fd, 2);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(answers[0]);
+    answers_ = answers[1];
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  ~LispSession() {
+    if (child_ > 0) Finish();
+  }
+  LispSession(const LispSession&) = delete;
+  LispSession& operator=(const LispSession&) = delete;
 
-  LispRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto slurp = [](const std::filesystem::path& path) {
+  // Whether a line equal to `line` has been printed within `seconds`.
+  bool WaitFor(const std::string& line, double seconds = 20.0) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      std::istringstream lines(Slurp(out_));
+      for (std::string printed; std::getline(lines, printed);) {
+        if (printed == line) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+  // Whether the stand-in is still running.
+  bool Running() {
+    if (!ended_ && ::waitpid(child_, &status_, WNOHANG) == child_) ended_ = true;
+    return !ended_;
+  }
+  // One line typed at the getstring prompt; false when the stand-in has ended.
+  bool Answer(const std::string& line) {
+    const std::string text = line + "\n";
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    const bool taken = ::write(answers_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::sigaction(SIGPIPE, &old, nullptr);
+    return taken;
+  }
+
+  // Ends the input (a cancel at any later getstring), waits for the end and hands back
+  // what the run did.
+  LispRun Finish() {
+    ::close(answers_);
+    if (!ended_) ::waitpid(child_, &status_, 0);
+    ended_ = true;
+    child_ = -1;
+    LispRun run;
+    run.exit_code = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    std::istringstream lines(Slurp(out_));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("setvar ", 0) == 0) {
+        const std::size_t blank = line.find(' ', 7);
+        if (blank != std::string::npos) {
+          run.setvars.emplace_back(line.substr(7, blank - 7), line.substr(blank + 1));
+        }
+      }
+      run.events.push_back(std::move(line));
+    }
+    run.errors = Slurp(err_);
+    std::filesystem::remove(out_);
+    std::filesystem::remove(err_);
+    return run;
+  }
+
+ private:
+  static std::string Slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  std::istringstream lines(slurp(out));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("setvar ", 0) == 0) {
-      const std::size_t blank = line.find(' ', 7);
-      if (blank != std::string::npos) {
-        run.setvars.emplace_back(line.substr(7, blank - 7), line.substr(blank + 1));
-      }
-    }
-    run.events.push_back(std::move(line));
   }
-  run.errors = slurp(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return run;
+
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+  pid_t child_ = -1;
+  int answers_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
+// Runs the stand-in to its end with no answers to give (see LispSession).
+inline LispRun RunAutoLisp(const std::filesystem::path& folder,
+                           const std::vector<std::string>& options) {
+  return LispSession(folder, options).Finish();
 }
 
 // Loads the update script script_path as AutoCAD does, from a scratch folder in which it

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,7 +41,7 @@ class UpdateScriptInLisp : public EditedTablesTest {
     Change("gridunit", ".5,.5");
     Change("insbase", "1.5,2.25,0");
     Change("ucsicon", "2");
-    return {{"angbase", "1.57079"}, {"blipmode", "0"},         {"dimapost", "\"mm\""},
+    return {{"angbase", "1.5708"},  {"blipmode", "0"},         {"dimapost", "\"mm\""},
             {"dimscale", "0.5"},    {"gridunit", "(0.5 0.5)"}, {"insbase", "(1.5 2.25 0)"},
             {"ucsicon", "2"}};
   }
@@ -106,6 +109,21 @@ TEST_F(UpdateScriptInLisp, TheScriptDeletesItself) {
   EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
 }
 
+// The grid and angle zero must stand where the user typed them: 90 and 45 degrees arrive
+// as pi/2 and pi/4 to a double's precision, not six digits' worth.
+TEST_F(UpdateScriptInLisp, AnglesArriveInRadiansToDoublePrecision) {
+  Change("angbase", "90");
+  Change("snapang", "45");
+  WRITESCRIPT();
+  WorkFolder::Write("check.lsp",
+                    "(prin1 (list (< (abs (- (getvar \"angbase\") (/ pi 2))) 1e-12)\n"
+                    "             (< (abs (- (getvar \"snapang\") (/ pi 4))) 1e-12)))\n");
+  const LispRun run = RunAutoLisp(folder_.path(), {"--load", "$$$.lsp", "--load", "check.lsp"});
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.setvars, (Setvars{{"angbase", "1.5708"}, {"snapang", "0.785398"}}));
+  EXPECT_EQ(run.Events("print"), std::vector<std::string>{"(T T)"});
+}
+
 TEST_F(UpdateScriptInLisp, HostileValuesSetOnlyTheirOwnVariable) {
   // Numeric values outside their characters never reach the script at all.
   Change("cmdecho", "0) (command \"erase\" \"all\" \"\") (setvar \"cmdecho\" 1");
@@ -153,6 +171,19 @@ class LoaderInLisp : public ::testing::Test {
                         "TAL.LSP"});
   }
   static std::string NewDrawing() { return SourceDir + "/tests/lisp/r11-drawing.lsp"; }
+  // AutoCAD in a PC emulator: ACAD.LSP loads TAL.LSP with tal-host set, which only
+  // defines TALH, and the user types TALH. The stand-in waits at TALH's prompt.
+  LispSession StartTalh() {
+    WorkFolder::Write("host.lsp", "(setq tal-host T)\n(load \"TAL.LSP\")\n(c:talh)\n");
+    return LispSession(folder_.path(), {"--drawing", NewDrawing(), "--load", "host.lsp"});
+  }
+  static std::string TalhPrompt() {
+    return "getstring \"\\nRun talvex in this drawing's folder, then press Return\"";
+  }
+  // TALVEX without its screen, run with these edits on the talvex.dat in the folder.
+  static int EditAndEnd(const std::string& edits) {
+    return std::system((std::string(TALVEN_BINARY_DIR) + "/tests/edit_and_end " + edits).c_str());
+  }
 
   WorkFolder folder_;
 };
@@ -214,7 +245,7 @@ TEST_F(LoaderInLisp, EndLeavesAScriptThatIsLoadedAndGone) {
   EXPECT_EQ(run.setvars, (Setvars{{"cmdecho", "0"},
                                   {"dimapost", "\"mm\""},
                                   {"limmax", "(420 297)"},
-                                  {"snapang", "0.785394"}}));
+                                  {"snapang", "0.785398"}}));
   EXPECT_EQ(run.Events("command"),
             (std::vector<std::string>{"\"TALVEX\"", "\"shell\" \"del $$$.lsp\""}));
   EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
@@ -229,6 +260,39 @@ TEST_F(LoaderInLisp, QuitLoadsNoScriptNotEvenAnOldOne) {
   EXPECT_EQ(run.Events("command"),
             (std::vector<std::string>{"\"shell\" \"del $$$.lsp\"", "\"TALVEX\""}));
   EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
+}
+
+// TALH removes a stale script, writes talvex.dat and waits at its prompt while TALVEX
+// runs on the host; Return then loads what TALVEX left, or says that there is nothing.
+TEST_F(LoaderInLisp, TalhWaitsForReturnThenLoadsTheScriptIfThereIsOne) {
+  for (const bool end : {true, false}) {
+    WorkFolder::Write("$$$.lsp", "(setvar \"cmdecho\" 0)\r\n");
+    std::filesystem::remove("talvex.dat");
+    LispSession talh = StartTalh();
+    ASSERT_TRUE(talh.WaitFor(TalhPrompt())) << end;
+    EXPECT_FALSE(std::filesystem::exists("$$$.lsp")) << "the stale script is gone";
+    EXPECT_EQ(WorkFolder::Read("talvex.dat"), WorkFolder::Read(SourceDir + "/autocad/talvex.dat"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(talh.Running()) << "TALH waits for Return";
+    if (end) {
+      ASSERT_EQ(EditAndEnd("snapang=45 ucsicon=2"), 0);
+    }
+    ASSERT_TRUE(talh.Answer(""));
+    const LispRun run = talh.Finish();
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_TRUE(run.Events("error").empty()) << end;
+    EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
+    if (end) {
+      EXPECT_EQ(run.setvars, (Setvars{{"snapang", "0.785398"}, {"ucsicon", "2"}}));
+      EXPECT_EQ(run.Events("command"),
+                (std::vector<std::string>{"\"shell\" \"del $$$.lsp\"", "\"shell\" \"del $$$.lsp\""}));
+    } else {
+      EXPECT_TRUE(run.setvars.empty());
+      EXPECT_EQ(run.Events("prompt"),
+                std::vector<std::string>{"\"\\nTALH: no $$$.lsp in this folder, so no variable was changed.\""});
+      EXPECT_EQ(run.Events("command"), std::vector<std::string>{"\"shell\" \"del $$$.lsp\""});
+    }
+  }
 }
 
 TEST_F(LoaderInLisp, NoTalvexWithoutAFreshTalvexDat) {

@@ -558,3 +558,46 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
 }
 
 }  // namespace
+
+// Alt-d as a terminal sends it (Esc d): no Esc, so the list is not left and the edit is
+// not dropped, and no d, so the bar does not jump to the next variable with d.
+TEST(TalvexInTerminal, AltDChangesNothingInTheListOrInTheInputWindow) {
+  REQUIRE_TMUX();
+  Session s;
+  s.start();
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(s.bar_after("a", "aflags"));
+  ASSERT_TRUE(s.pick("aflags"));
+  const auto before = without_clock(s.cells());
+  s.pane().keys("M-d");
+  // The next key shows that M-d was read and did nothing: Down moves one row from aflags.
+  ASSERT_TRUE(s.bar_after("Down", name_of(2))) << s.pane().screen();
+  ASSERT_TRUE(s.bar_after("Up", "aflags")) << s.pane().screen();
+  EXPECT_TRUE(without_clock(s.cells()) == before) << s.pane().screen();
+
+  ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("aflags"); })) << s.pane().screen();
+  ASSERT_TRUE(s.typed("5", "5"));
+  s.pane().keys("M-d");
+  ASSERT_TRUE(s.typed("6", "56")) << s.pane().screen();
+  ASSERT_TRUE(s.key("Enter", [&] { return !s.input_window_on("aflags") && s.value() == "56"; })) << s.pane().screen();
+}
+
+// A paste, as tmux sends it when the program asked for bracketed paste: kept whole in the
+// limmax field, though GETKEY throws away every key typed ahead; its line end is no Enter.
+TEST(TalvexInTerminal, BracketedPasteIntoTheLimmaxFieldIsKeptWhole) {
+  REQUIRE_TMUX();
+  Session s;
+  s.start();
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(s.bar_after("l", "lastpoint"));
+  ASSERT_TRUE(s.bar_after("l", "limcheck"));
+  ASSERT_TRUE(s.bar_after("l", "limmax"));
+  ASSERT_TRUE(s.pick("limmax"));
+  ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("limmax"); })) << s.pane().screen();
+  s.pane().tmux("set-buffer -b talven " + tmux::quote("12.5,7.25\n"));
+  s.pane().tmux("paste-buffer -p -b talven -t probe");
+  ASSERT_TRUE(tmux::eventually([&] { return s.field() == "12.5,7.25"; })) << s.pane().screen();
+  EXPECT_TRUE(s.input_window_on("limmax"));
+  ASSERT_TRUE(s.key("Enter", [&] { return !s.input_window_on("limmax") && s.value() == "12.5,7.25"; }))
+      << s.pane().screen();
+}

@@ -1,5 +1,5 @@
 // The terminal input decoder: key sequences of the common terminals, UTF-8, the lone Esc,
-// mouse reports in their three encodings, and arbitrary bytes.
+// Alt keys, pastes, mouse reports in their three encodings, and arbitrary bytes.
 #include "pc/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST(KeyDecoder, KeysOfTheCommonTerminals) {
   using namespace std::string_literals;
   const KeyCase cases[] = {
       // Characters and control keys.
-      {"a", {0x61}}, {"A", {0x41}}, {"\r", {13}}, {"\n", {13}}, {"\x7f", {8}}, {"\b", {8}},
+      {"a", {0x61}}, {"A", {0x41}}, {"\r", {13}}, {"\x7f", {8}}, {"\b", {8}},
       {"\t", {9}}, {"\x01", {1}}, {"\x1c", {0x1C}}, {"\0"s, {0x0300}},
       // UTF-8 that code page 437 holds, and that it does not.
       {"\xc3\xa9", {0x82}}, {"\xc3\xbc", {0x81}}, {"\xe2\x94\x82", {0xB3}}, {"\xe2\x80\xa2", {0x07}},
@@ -54,19 +54,18 @@ TEST(KeyDecoder, KeysOfTheCommonTerminals) {
       {"\x1b[11~", {0x3B00}}, {"\x1b[14~", {0x3E00}}, {"\x1b[15~", {0x3F00}}, {"\x1b[17~", {0x4000}},
       {"\x1b[21~", {0x4400}}, {"\x1b[23~", {0x8500}}, {"\x1b[24~", {0x8600}},
       {"\x1b[[A", {0x3B00}}, {"\x1b[[E", {0x3F00}},
-      // Modifiers: the BIOS's own codes where it has them, the plain key where it has none.
+      // Modifiers: the BIOS's own codes; Shift with a grey key is the key itself.
       {"\x1b[1;2P", {0x5400}}, {"\x1b[1;5P", {0x5E00}}, {"\x1b[1;3P", {0x6800}},
       {"\x1b[15;2~", {0x5800}}, {"\x1b[24;5~", {0x8A00}}, {"\x1b[1;5C", {0x7400}},
       {"\x1b[1;5D", {0x7300}}, {"\x1b[5;5~", {0x8400}}, {"\x1b[1;2A", {0x4800}},
-      {"\x1b[1;5A", {0x4800}}, {"\x1b[3;3~", {0x5300}}, {"\x1bO5D", {0x7300}},
+      {"\x1bO5D", {0x7300}},
       // Shift-Tab and the application keypad.
       {"\x1b[Z", {0x0F00}}, {"\x1bOM", {13}}, {"\x1bOp", {0x30}}, {"\x1bOk", {0x2B}},
-      // Sequences of no key: unknown numbers, terminal replies, focus, paste brackets.
-      {"\x1b[99~", {}}, {"\x1b[?1;2c", {}}, {"\x1b[I", {}}, {"\x1b[200~", {}}, {"\x1b[2 q", {}},
+      // Sequences of no key: unknown numbers, terminal replies, focus, a paste's lone end.
+      {"\x1b[99~", {}}, {"\x1b[?1;2c", {}}, {"\x1b[I", {}}, {"\x1b[201~", {}}, {"\x1b[2 q", {}},
       {"\x1bOz", {}}, {"\x1b[>0;276;0c", {}},
-      // Esc with a key at once (Alt), and sequences one after another or cut short.
-      {"\x1bx", {27, 0x78}}, {"\x1b\x1b[A", {27, 0x4800}}, {"\x1b[1\r", {13}},
-      {"\x1b[\x1b[B", {0x5000}}, {"\x1b[Aab\x1b[B", {0x4800, 0x61, 0x62, 0x5000}},
+      // Sequences one after another or cut short.
+      {"\x1b[1\r", {13}}, {"\x1b[\x1b[B", {0x5000}}, {"\x1b[Aab\x1b[B", {0x4800, 0x61, 0x62, 0x5000}},
   };
   for (const KeyCase& c : cases) {
     KeyDecoder whole;
@@ -86,8 +85,12 @@ TEST(KeyDecoder, KeysOfTheCommonTerminals) {
 TEST(KeyDecoder, UnfinishedInputOnExpiry) {
   const KeyCase cases[] = {
       {"\x1b", {27}},
-      {"\x1b[", {27, '['}},
-      {"\x1bO", {27, 'O'}},
+      {"\x1b\x1b", {27, 27}},
+      // Esc "[" and Esc "O" that go no further are Alt-[ and Alt-O.
+      {"\x1b[", {0x1A00}},
+      {"\x1bO", {0x1800}},
+      // A lone byte with the meta bit: Alt-d; it waited for a UTF-8 continuation.
+      {"\xe4", {0x2000}},
       {"\x1b[1;", {}},
       {"\x1b[<0;10", {}},
       {"\xe2\x94", {}},
@@ -106,6 +109,118 @@ TEST(KeyDecoder, UnfinishedInputOnExpiry) {
     d.feed("\x1b[A", events);
     EXPECT_EQ(key_codes(events), std::vector<uint16_t>{0x4800}) << "after " << testing::PrintToString(c.bytes);
   }
+}
+
+// The PC's key codes for what the terminals send that the old decoder took for other keys:
+// Alt by Esc or by the meta bit, Ctrl-J, and the Ctrl and Alt forms of the grey keys.
+// Whole, and byte by byte.
+TEST(KeyDecoder, AltCtrlJAndTheEnhancedKeyboardsCodes) {
+  using namespace std::string_literals;
+  const KeyCase cases[] = {
+      // Alt + letter, either case, by Esc: the letter key's scan code; never Esc and the letter.
+      {"\x1b" "a", {0x1E00}}, {"\x1b" "d", {0x2000}}, {"\x1b" "D", {0x2000}}, {"\x1b" "m", {0x3200}},
+      {"\x1b" "q", {0x1000}}, {"\x1b" "z", {0x2C00}}, {"\x1b" "Z", {0x2C00}}, {"\x1b" "x", {0x2D00}},
+      // Alt + the top row: 1 ... 0, then - and =; with Shift the same keys.
+      {"\x1b" "1", {0x7800}}, {"\x1b" "9", {0x8000}}, {"\x1b" "0", {0x8100}}, {"\x1b" "-", {0x8200}},
+      {"\x1b" "=", {0x8300}}, {"\x1b" "!", {0x7800}}, {"\x1b" ")", {0x8100}}, {"\x1b" "+", {0x8300}},
+      // The enhanced keyboard's Alt + punctuation, Enter, Tab, Backspace; Alt-Space is a space;
+      // Alt with a key beyond ASCII or a control key of no Alt code gives nothing.
+      {"\x1b;", {0x2700}}, {"\x1b/", {0x3500}}, {"\x1b]", {0x1B00}}, {"\x1b\r", {0x1C00}},
+      {"\x1b\t", {0xA500}}, {"\x1b\x7f", {0x0E00}}, {"\x1b ", {0x20}}, {"\x1b\xc3\xa9", {}},
+      {"\x1b\x01", {}},
+      // The meta bit (eight-bit input): letters and digits only; UTF-8 stays text.
+      {"\xe4" "a", {0x2000, 0x61}}, {"\xb1", {0x7800}}, {"\xc1", {0x1E00}}, {"\xfa", {0x2C00}},
+      {"\xe4\xe5", {0x2000, 0x1200}}, {"\xc3\xa4", {0x84}},
+      // Ctrl-J is the line feed character, not Enter.
+      {"\n", {0x0A}},
+      // Ctrl and Alt with the arrows, Ctrl-Del, Alt-Del, Ctrl-Ins; xterm's, rxvt's.
+      {"\x1b[1;5A", {0x8D00}}, {"\x1b[1;5B", {0x9100}}, {"\x1b[1;3A", {0x9800}}, {"\x1b[1;3B", {0xA000}},
+      {"\x1b[1;3D", {0x9B00}}, {"\x1b[1;3C", {0x9D00}}, {"\x1b[3;5~", {0x9300}}, {"\x1b[3;3~", {0xA300}},
+      {"\x1b[2;5~", {0x9200}}, {"\x1b[1;7A", {0x9800}}, {"\x1bO5A", {0x8D00}}, {"\x1b[1;3H", {0x9700}},
+      {"\x1bOa", {0x8D00}}, {"\x1bOb", {0x9100}}, {"\x1b[a", {0x4800}}, {"\x1b[3^", {0x9300}},
+      {"\x1b[5@", {0x8400}},
+      // Esc before a key's sequence (rxvt's Alt); three Escs: one stands alone.
+      {"\x1b\x1b[A", {0x9800}}, {"\x1b\x1b[3~", {0xA300}}, {"\x1b\x1bOd", {0x9B00}},
+      {"\x1b\x1b\x1b[B", {27, 0xA000}}, {"\x1b\x1b" "d", {27, 0x2000}},
+      // Keypad 5 without NumLock: xterm, its application mode, the Linux console.
+      {"\x1b[E", {0x4C00}}, {"\x1bOE", {0x4C00}}, {"\x1b[G", {0x4C00}}, {"\x1b[1;5E", {0x8F00}},
+  };
+  for (const KeyCase& c : cases) {
+    KeyDecoder whole;
+    std::vector<InputEvent> events;
+    whole.feed(c.bytes, events);
+    whole.expire(events);
+    EXPECT_EQ(key_codes(events), c.keys) << testing::PrintToString(c.bytes);
+
+    KeyDecoder split;
+    std::vector<InputEvent> pieces;
+    for (char b : c.bytes) split.feed(std::string_view(&b, 1), pieces);
+    split.expire(pieces);
+    EXPECT_EQ(key_codes(pieces), c.keys) << "one by one: " << testing::PrintToString(c.bytes);
+  }
+}
+
+struct PasteCase {
+  std::string bytes;
+  std::string pasted;          // the characters marked as pasted, CP437
+  std::vector<uint16_t> after;  // keys after the paste, not pasted
+};
+
+// Bracketed paste: the text between the brackets, without control characters, line ends
+// or sequences, marked as pasted; what follows the end is typed again.
+TEST(KeyDecoder, PastesAreTextOnly) {
+  const std::string open = "\x1b[200~";
+  const std::string close = "\x1b[201~";
+  const PasteCase cases[] = {
+      {open + "12.5,7.25" + close, "12.5,7.25", {}},
+      {open + "-12.5\r\n" + close + "\r", "-12.5", {13}},
+      {open + "a\x1b\tb\x1b[Ac\x1bOPd\x1b[<0;1;1Me\x1b" "f" + close + "\x1b" "d", "abcdef", {0x2000}},
+      {open + "\xc3\xa9\xe2\x80\xa2\x7f\x08x" + close, "\x82x", {}},
+      {open + "x" + open + "y" + close + "z", "xy", {'z'}},
+  };
+  for (const PasteCase& c : cases) {
+    for (const bool split : {false, true}) {
+      KeyDecoder d;
+      std::vector<InputEvent> events;
+      if (split) {
+        for (char b : c.bytes) d.feed(std::string_view(&b, 1), events);
+      } else {
+        d.feed(c.bytes, events);
+      }
+      EXPECT_FALSE(d.pending()) << testing::PrintToString(c.bytes);
+      std::string pasted;
+      std::vector<uint16_t> after;
+      for (const InputEvent& e : events) {
+        ASSERT_EQ(e.kind, InputEvent::Kind::Key);
+        if (e.pasted) {
+          EXPECT_TRUE(after.empty()) << "a pasted key after the paste: " << testing::PrintToString(c.bytes);
+          pasted.push_back(static_cast<char>(e.key));
+        } else {
+          after.push_back(e.key);
+        }
+      }
+      EXPECT_EQ(pasted, c.pasted) << testing::PrintToString(c.bytes) << (split ? " one by one" : "");
+      EXPECT_EQ(after, c.after) << testing::PrintToString(c.bytes) << (split ? " one by one" : "");
+    }
+  }
+}
+
+// A paste whose end never comes stays open while bytes flow, types at most MaxPasteKeys
+// keys, and ends when the terminal falls quiet; the next Enter is Enter again.
+TEST(KeyDecoder, PasteThatNeverClosesEndsWhenTheTerminalFallsQuiet) {
+  KeyDecoder d;
+  std::vector<InputEvent> events;
+  d.feed("\x1b[200~", events);
+  d.feed(std::string(pc::MaxPasteKeys + 100, 'x') + "\r", events);
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(events.size(), static_cast<size_t>(pc::MaxPasteKeys));
+  d.expire(events);
+  EXPECT_FALSE(d.pending());
+  events.clear();
+  d.feed("\r", events);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].key, 13);
+  EXPECT_FALSE(events[0].pasted);
 }
 
 struct MouseCase {

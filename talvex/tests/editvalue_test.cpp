@@ -99,16 +99,38 @@ TEST_F(EditValue, TheSameValueLeavesTheFlagAlone) {
   EXPECT_EQ(RowChanged[Cmdecho], 0);
 }
 
-TEST_F(EditValue, EscOnAFailingValueOpensTheWindowAgain) {
-  // An empty line from the file fails, and so does Esc that keeps it.
-  console.key(Esc).then([] {}).type("0,0").key(Enter);
-  ASSERT_TRUE(Edit(Limmin, ""));
-  EXPECT_EQ(RowValue[Limmin], "0,0");
-  EXPECT_EQ(RowChanged[Limmin], 1);
+TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
+  const struct {
+    int16_t row;
+    const char* value;
+    const char* typed;  // refused with Enter before Esc, or nothing
+  } cases[] = {
+      {Limmin, "", ""},                            // an empty line from the file
+      {Limmin, "0.0,0.0", "1"},                    // one refusal
+      {Cmdecho, "1", "11"},                        // a refused range
+      {Dimapost, "  \"mm\"  ", ""},                // trimmed by the window
+      {Dimapost, "\"a suffix of 25 letters\"", ""},  // cut by the window
+  };
+  for (const auto& c : cases) {
+    console = pc::ScriptedConsole();
+    if (*c.typed != '\0') console.type(c.typed).key(Enter);
+    console.key(Esc);
+    RowChanged[c.row] = 0;
+    ASSERT_TRUE(Edit(c.row, c.value)) << c.value;
+    EXPECT_EQ(RowValue[c.row], c.value);
+    EXPECT_EQ(RowChanged[c.row], 0) << c.value;
+  }
+  // A flag set by an earlier edit stays set.
+  console = pc::ScriptedConsole();
+  console.type("0").key(Esc);
+  RowChanged[Cmdecho] = 1;
+  ASSERT_TRUE(Edit(Cmdecho, "1"));
+  EXPECT_EQ(RowValue[Cmdecho], "1");
+  EXPECT_EQ(RowChanged[Cmdecho], 1);
 }
 
-TEST_F(EditValue, TrimmedOrCutValueCountsAsChanged) {
-  console.key(Esc);
+TEST_F(EditValue, TrimmedOrCutValueTakenWithEnterCountsAsChanged) {
+  console.key(Enter);
   ASSERT_TRUE(Edit(Dimapost, "  \"mm\"  "));
   EXPECT_EQ(RowValue[Dimapost], "\"mm\"");
   EXPECT_EQ(RowChanged[Dimapost], 1);

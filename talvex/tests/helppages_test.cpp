@@ -2,6 +2,7 @@
 // reader of their plain source, which must refuse every malformed page at build time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -143,6 +144,49 @@ TEST(HelpPages, ProgramHoldsTheSourcePagesPackedAndTheyComeBack) {
   }
   // The table is derived from these pages, so it packs them well below two thirds.
   EXPECT_LT(packed * 3, plain * 2) << packed << " bytes packed from " << plain;
+}
+
+// A page of a whole number from 0 to n must not offer what the editor refuses: no listed
+// value above n, and where its values are bits to add and their sum passes n, it says
+// what can be set here ("0 to n") and that the rest is set in AutoCAD.
+TEST(HelpPages, RangedWholeNumberPagesOfferOnlyWhatTheEditorTakes) {
+  const auto pages = ReadHelpSource(ReadPagesSource(), "help_pages.txt", CatalogueNames());
+  int walked = 0;
+  for (const auto& entry : Catalogue) {
+    const std::string code(entry.type_code);
+    if (code.size() != 2 || code[0] != 'I' || code[1] < '1' || code[1] > '8') continue;
+    const int n = code[1] - '0';
+    const auto page = std::find_if(pages.begin(), pages.end(),
+                                   [&](const HelpSourcePage& p) { return p.name == entry.name; });
+    ASSERT_NE(page, pages.end()) << entry.name;
+    ++walked;
+    std::string text;
+    int bits = 0;
+    for (const HelpSourceLine& line : page->lines) {
+      if (line.kind != HelpLineKind::Text) continue;
+      text += line.text + " ";
+      // A value offered: a table row "  3     ..." or a list line "  3 = ...".
+      std::istringstream words(line.text);
+      std::string first, second;
+      words >> first >> second;
+      if (line.text.rfind("  ", 0) != 0 || first.empty() ||
+          first.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      const std::string after = line.text.substr(line.text.find(first) + first.size());
+      if (second != "=" && after.rfind("   ", 0) != 0) continue;
+      const int value = std::stoi(first);
+      EXPECT_LE(value, n) << entry.name << " offers " << value;
+      if (value > 0 && (value & (value - 1)) == 0) bits |= value;
+    }
+    const bool added = text.find("Add the values") != std::string::npos ||
+                       text.find(" sum ") != std::string::npos;
+    if (added && bits > n) {
+      EXPECT_NE(text.find("0 to " + std::to_string(n)), std::string::npos) << entry.name;
+      EXPECT_NE(text.find("in AutoCAD"), std::string::npos) << entry.name;
+    }
+  }
+  EXPECT_EQ(walked, 36 + 4 + 3 + 2 + 2 + 2);
 }
 
 // --- The reader ------------------------------------------------------------------------

@@ -313,14 +313,18 @@ TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
   EXPECT_EQ(Attr(4, 12), 0x07);
 }
 
-TEST_F(Talvex, LongValueIsCutAtColumn78) {
-  // lastpoint (catalogue 72, row 83) is shown as the loader wrote it, however long.
-  std::string lines = ReadFile(dir_ / "talvex.dat");
-  std::istringstream in(lines);
+// Puts `text` in place of line k (catalogue entry k) of the values file at `path`.
+void ReplaceValueLine(const fs::path& path, int k, const std::string& text) {
+  std::istringstream in(ReadFile(path));
   std::ostringstream out;
   std::string line;
-  for (int k = 1; std::getline(in, line); ++k) out << (k == 72 ? "(" + Repeat('1', 60) + " 2.0 0.0)" : line) << "\n";
-  std::ofstream(dir_ / "talvex.dat", std::ios::binary | std::ios::trunc) << out.str();
+  for (int n = 1; std::getline(in, line); ++n) out << (n == k ? text : line) << "\n";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out.str();
+}
+
+TEST_F(Talvex, LongValueIsCutAtColumn78) {
+  // lastpoint (catalogue 72, row 83) is shown as the loader wrote it, however long.
+  ReplaceValueLine(dir_ / "talvex.dat", 72, "(" + Repeat('1', 60) + " 2.0 0.0)");
   Pick(83);
   Run();
   ASSERT_FALSE(ended);
@@ -329,4 +333,131 @@ TEST_F(Talvex, LongValueIsCutAtColumn78) {
   EXPECT_EQ(Attr(4, 79), 0x47);
 }
 
+// The screen but the running clock (row 4, columns 12 to 21), with the cursor.
+std::string WithoutClock(const pc::Frame& frame) {
+  pc::Frame f = frame;
+  for (int c = 11; c <= 20; ++c) f.cells[static_cast<size_t>((3 * pc::ScreenColumns + c) * 2)] = ' ';
+  return std::string(f.cells.begin(), f.cells.end()) + std::to_string(f.cursor_row) + "," +
+         std::to_string(f.cursor_column);
+}
+
+constexpr uint16_t AltD = 0x2000, AltX = 0x2D00, CtrlUp = 0x8D00, AltDown = 0xA000, KeypadFive = 0x4C00;
+constexpr uint16_t CtrlE = 5;
+
+// Alt and the enhanced keyboard's keys in the list, in the input window and in the HELP
+// box change nothing: on the PC they were no Esc, no Enter and no arrow, and the BIOS never
+// even handed the enhanced ones to the program.
+TEST_F(Talvex, AltAndEnhancedKeysChangeNothingAnywhere) {
+  FillCatalogueTables();
+  const int16_t aflags = FindRow("aflags");
+  std::string list_before, list_after, edit_before, edit_after, help_before, help_after;
+  GoToRow(aflags);
+  console.then([&] { list_before = WithoutClock(console.screen()); });
+  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, KeypadFive}) console.key(k);
+  console.then([&] { list_after = WithoutClock(console.screen()); });
+  // Picked, picked again: the editor, with 7 typed over the old value.
+  console.key(Enter).key(Enter).key('7');
+  console.then([&] {
+    edit_before = WithoutClock(console.screen());
+    EXPECT_EQ(Text(14, 31, 2), "7 ");
+  });
+  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, KeypadFive}) console.key(k);
+  console.then([&] { edit_after = WithoutClock(console.screen()); });
+  console.key(Enter);
+  console.then([&] { EXPECT_EQ(RowValue[aflags], "7"); });
+  // HELP: its box waits for any key, and the enhanced keyboard's are none.
+  Pick(4);
+  console.then([&] { help_before = WithoutClock(console.screen()); });
+  console.key(CtrlUp).key(AltDown);
+  console.then([&] { help_after = WithoutClock(console.screen()); });
+  console.key(AltD);  // a key of the 84-key keyboard: it closes the box
+  console.then([&] { EXPECT_EQ(Text(6, 27, 1), "\xCD"); });
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(list_after, list_before);
+  EXPECT_EQ(edit_after, edit_before);
+  EXPECT_EQ(help_after, help_before);
+  EXPECT_EQ(RowChanged[aflags], 1);
+}
+
+// Keys typed ahead of the program are thrown away, as GETKEY always did; a paste is typed
+// in whole, one key each time the editor asks.
+TEST_F(Talvex, APasteIntoTheEditorIsKeptWholeWhileTypeAheadIsStillFlushed) {
+  FillCatalogueTables();
+  const int16_t limmax = FindRow("limmax");
+  const int16_t elevation = FindRow("elevation");
+  GoToRow(limmax);
+  console.key(Enter).key(Enter);
+  console.together({'7', '5'});
+  console.then([&] { EXPECT_EQ(Text(14, 31, 2), "7 "); });
+  console.key(CtrlE).paste("12.5,7.25");
+  console.then([&] { EXPECT_EQ(Text(14, 31, 10), "12.5,7.25 "); });
+  console.key(Enter);
+  console.then([&] { EXPECT_EQ(Text(4, 49, 10), "12.5,7.25 "); });
+  // A negative number pasted as the first keys: the old value goes, all of the paste stays.
+  GoToRow(elevation);
+  console.key(Enter).key(Enter).paste("-12.5");
+  console.then([&] { EXPECT_EQ(Text(14, 31, 6), "-12.5 "); });
+  console.key(Enter);
+  Run();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(RowValue[limmax], "12.5,7.25");
+  EXPECT_EQ(RowValue[elevation], "-12.5");
+}
+
 }  // namespace
+
+// Esc ends an edit and leaves the variable as it was before it: after refused values, on a
+// value from the file that the checks refuse, and on a text too long for the window,
+// which Esc must not cut. None of them reaches the script; the one real change does.
+TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
+  constexpr uint16_t Esc = 27;
+  const int16_t cmdecho = 26, dimapost = 32, limmax = 85, sketchinc = 103;
+  const std::string long_text = "\"a suffix of 25 letters\"";
+  ReplaceValueLine(dir_ / "talvex.dat", 21, long_text);
+  ReplaceValueLine(dir_ / "talvex.dat", 92, "1.0e-05");
+  auto unchanged = [this](int16_t row, const std::string& value, const std::string& shown) {
+    console.then([this, row, value, shown] {
+      EXPECT_EQ(RowValue[row], value) << RowName[row];
+      EXPECT_EQ(RowChanged[row], 0) << RowName[row];
+      EXPECT_EQ(Text(4, 49, static_cast<int>(shown.size())), shown) << RowName[row];
+      EXPECT_NE(Text(11, 29, 1), "\xC9") << "the input window is still open";
+    });
+  };
+
+  // limmax: one refusal (the window reopens on it), then Esc.
+  GoToRow(limmax);
+  console.key(Enter).key(Enter).type("1").key(Enter).then([this] {
+    EXPECT_EQ(Text(14, 31, 20), "1" + Repeat(' ', 19));
+  });
+  console.key(Esc);
+  unchanged(limmax, "12.0,9.0", "12.0,9.0");
+  // Two refusals, then Esc.
+  console.key(Enter).type("1").key(Enter).type("1.2.3").key(Enter);
+  console.then([this] { EXPECT_EQ(Text(14, 31, 5), "1.2.3"); });
+  console.key(Esc);
+  unchanged(limmax, "12.0,9.0", "12.0,9.0");
+
+  // sketchinc as AutoCAD prints a small real: Enter refuses it, Esc leaves it.
+  GoToRow(sketchinc);
+  console.key(Enter).key(Enter).key(Enter).then([this] { EXPECT_EQ(Text(14, 31, 7), "1.0e-05"); });
+  console.key(Esc);
+  unchanged(sketchinc, "1.0e-05", "1.0e-05");
+
+  // dimapost, 25 characters: the window shows 20, Esc keeps all 25 and the closing quote.
+  GoToRow(dimapost);
+  console.key(Enter).key(Enter).then([&] { EXPECT_EQ(Text(14, 31, 20), long_text.substr(0, 20)); });
+  console.key(Esc);
+  unchanged(dimapost, long_text, long_text);
+
+  GoToRow(cmdecho);
+  console.key(Enter).key(Enter).type("0").key(Enter);
+  Pick(8);
+  console.key(Enter);  // Okay
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+  const std::string script = ReadFile(dir_ / "$$$.lsp");
+  EXPECT_NE(script.find("(setvar \"cmdecho\" 0)"), std::string::npos) << script;
+  EXPECT_EQ(script.find("(if (= el  1 )"), std::string::npos) << script;
+}

@@ -93,8 +93,8 @@ TEST_F(ScriptTest, ValueForms) {
     const char* setvar;
   };
   for (const Case& c : {
-           Case{"angbase", "90", "(setvar \"angbase\" (* 90 0.0174532))"},
-           Case{"snapang", "-.5", "(setvar \"snapang\" (* -0.5 0.0174532))"},
+           Case{"angbase", "90", "(setvar \"angbase\" (* 90 0.017453292519943295))"},
+           Case{"snapang", "-.5", "(setvar \"snapang\" (* -0.5 0.017453292519943295))"},
            Case{"limmin", "0,0", "(setvar \"limmin\" '(0 0))"},
            Case{"insbase", "1.5,2.25,0", "(setvar \"insbase\" '(1.5 2.25 0))"},
            Case{"snapbase", "1,.5,-.5", "(setvar \"snapbase\" '(1 0.5 -0.5))"},
@@ -269,11 +269,72 @@ TEST_F(ScriptFileTest, AFolderNamedLikeTheScriptIsAnError) {
   EXPECT_EQ(folder_.Entries(), std::set<std::string>{"$$$.lsp"});
 }
 
-TEST_F(ScriptFileTest, UnwritableFolder) {
-  ::chmod(".", 0555);
-  EXPECT_EQ(WorkFolder::Unprivileged(WriteError), "$$$.lsp: Permission denied");
-  ::chmod(".", 0755);
-  EXPECT_TRUE(folder_.Entries().empty());
+// As a user without root's rights (65534 when the tests run as root). In a folder shared
+// with AutoCAD that the user may not write in, $$$.lsp can be made only by rewriting one
+// the user may write; a replaced $$$.lsp keeps its mode.
+TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
+  const bool root = ::geteuid() == 0;
+  // Hands a file or the folder to the user who runs the check.
+  auto give = [root](const char* path) {
+    if (root) {
+      ASSERT_EQ(::chown(path, 65534, 65534), 0) << path;
+    }
+  };
+  Change("cmdecho", "0");
+  const std::string old_script = "(prin1)\r\n";
+  struct Case {
+    const char* what;
+    mode_t folder;
+    bool script;          // a $$$.lsp stands there already
+    bool script_theirs;   // ... and belongs to the user
+    mode_t script_mode;
+    rlim_t size_limit;    // RLIM_INFINITY, or a limit the rewrite runs into
+    const char* error;
+    const char* left;     // what $$$.lsp holds afterwards: "new", "old" or "empty"
+  };
+  const Case cases[] = {
+      {"read-only folder, the user's $$$.lsp", 0555, true, true, 0644, RLIM_INFINITY, "", "new"},
+      {"read-only folder, no $$$.lsp", 0555, false, false, 0, RLIM_INFINITY,
+       "$$$.lsp: Permission denied", nullptr},
+      {"read-only folder, a $$$.lsp the user may not write", 0555, true, false, 0644, RLIM_INFINITY,
+       "$$$.lsp: Permission denied", "old"},
+      {"read-only folder, the rewrite fails halfway", 0555, true, true, 0644, 100,
+       "$$$.lsp: File too large", "empty"},
+      {"writable folder over a $$$.lsp of mode 0640", 0755, true, true, 0640, RLIM_INFINITY, "",
+       "new"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("$$$.lsp");
+    if (c.script) {
+      WorkFolder::Write("$$$.lsp", old_script);
+      ::chmod("$$$.lsp", c.script_mode);
+      if (c.script_theirs) give("$$$.lsp");
+    }
+    give(".");
+    ::chmod(".", c.folder);
+    const rlim_t size_limit = c.size_limit;
+    const std::string said = WorkFolder::Unprivileged([size_limit] {
+      rlimit limit {};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = size_limit;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      return WriteError();
+    });
+    ::chmod(".", 0755);
+    if (said == "could not drop root") GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(said, c.error) << c.what;
+    if (c.left == nullptr) {
+      EXPECT_TRUE(folder_.Entries().empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(folder_.Entries(), std::set<std::string>{"$$$.lsp"}) << c.what;
+    const std::string left = c.left;
+    EXPECT_EQ(WorkFolder::Read("$$$.lsp"),
+              left == "new" ? ScriptText() : left == "old" ? old_script : "") << c.what;
+    struct stat status {};
+    ASSERT_EQ(::stat("$$$.lsp", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.script_mode) << c.what;
+  }
 }
 
 }  // namespace

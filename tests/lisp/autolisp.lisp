@@ -10,10 +10,12 @@
 ;;;; --load loads a file at the top level. Every call that reaches AutoCAD is printed on
 ;;;; one line of standard output, values as prin1 prints them:
 ;;;;   setvar NAME VALUE | refused NAME VALUE | command ARG... | graphscr | prompt TEXT |
-;;;;   print TEXT | error MESSAGE
+;;;;   getstring PROMPT | print TEXT | error MESSAGE
+;;;; getstring then waits for a line on standard input.
 ;;;;
 ;;;; What makes it AutoLISP rather than Common Lisp:
 ;;;; - Symbols are read upper-cased, as AutoLISP ignores case: EL and el are one symbol.
+;;;;   A colon is part of a symbol's name, as in C:TALH.
 ;;;; - Strings use AutoLISP's escapes: \\ \" \e \n \r \t and \nnn (octal).
 ;;;; - defun takes "(arguments / locals)" and also makes the function the value of its
 ;;;;   name, since AutoLISP has one value per symbol: (setq oe *error*) keeps a handler.
@@ -65,15 +67,33 @@
     (set-macro-character #\" #'read-autolisp-string nil table)
     table))
 
+(cl:defun colons-escaped (text)
+  "The text with every colon outside strings and comments escaped: AutoLISP has no
+packages, and C:TALH is one symbol."
+  (with-output-to-string (out)
+    (let ((in-string nil) (in-comment nil) (escaped nil))
+      (loop for c across text
+            do (cond (in-comment (when (char= c #\Newline) (setf in-comment nil)))
+                     (in-string (cond (escaped (setf escaped nil))
+                                      ((char= c #\\) (setf escaped t))
+                                      ((char= c #\") (setf in-string nil))))
+                     ((char= c #\") (setf in-string t))
+                     ((char= c #\;) (setf in-comment t))
+                     ((char= c #\:) (write-char #\\ out)))
+               (write-char c out)))))
+
 (cl:defun read-forms (file)
   "Every form of an AutoLISP file, read as AutoLISP reads them."
-  (with-open-file (in file :external-format :latin-1)
-    (let ((*readtable* *autolisp-readtable*)
-          (*package* (find-package :autolisp))
-          (*read-default-float-format* 'double-float))
-      (loop for form = (read in nil in)
-            until (eq form in)
-            collect form))))
+  (let ((text (with-open-file (in file :external-format :latin-1)
+                (let ((s (make-string (file-length in))))
+                  (subseq s 0 (read-sequence s in))))))
+    (with-input-from-string (in (colons-escaped text))
+      (let ((*readtable* *autolisp-readtable*)
+            (*package* (find-package :autolisp))
+            (*read-default-float-format* 'double-float))
+        (loop for form = (read in nil in)
+              until (eq form in)
+              collect form)))))
 
 ;;; --- Printing as prin1 does ------------------------------------------------------
 
@@ -238,6 +258,14 @@
 (cl:defun graphscr () (report "graphscr") nil)
 
 (cl:defun prompt (text) (report "prompt" (lisp-text text)) nil)
+
+(cl:defun getstring (&rest arguments)
+  "Waits for a line on standard input, the user's answer; the end of the input is the
+user's cancel."
+  (report "getstring" (lisp-text (find-if #'stringp arguments)))
+  (let ((line (read-line *standard-input* nil nil)))
+    (unless line (error "Function cancelled"))
+    (string-right-trim '(#\Return) line)))
 
 (cl:defun command (&rest arguments)
   (apply #'report "command" (mapcar #'lisp-text arguments))

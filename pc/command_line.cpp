@@ -1,0 +1,58 @@
+// --help, --version and the usage error, in the form of the GNU coding standards.
+#include "pc/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#ifndef TALVEN_VERSION
+#error "TALVEN_VERSION (the project's version) must be defined by the build"
+#endif
+
+namespace pc {
+
+namespace {
+
+void usage(std::FILE* to, const char* program_name, const char* summary) {
+  std::fprintf(to,
+               "Usage: %s [--help | --version]\n"
+               "%s"
+               "\n"
+               "  --help     show this help and exit\n"
+               "  --version  show the version and exit\n",
+               program_name, summary);
+}
+
+}  // namespace
+
+int answer_command_line(int argc, const char* const* argv, const char* program_name, const char* summary) {
+  if (argc <= 1) return -1;
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      help = help || !version;
+    } else if (argument == "--version") {
+      version = version || !help;
+    } else {
+      std::fprintf(stderr, "%s: unknown argument '%s'\n", program_name, argv[i]);
+      usage(stderr, program_name, summary);
+      return 2;
+    }
+  }
+  if (help) {
+    usage(stdout, program_name, summary);
+  } else {
+    std::printf("%s (TALVEN) %s\n", program_name, TALVEN_VERSION);
+  }
+  // A full disk or a closed pipe: the answer did not arrive, and the status says so.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "%s: standard output: %s\n", program_name, std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pc

@@ -18,12 +18,12 @@ all: build
 deps:
 	@tools/deps.sh test
 
-# configure(BUILD_DIR, CMAKE_OPTIONS)
-configure = cmake -S . -B $(1) -DTALVEN_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(2) $(CMAKE_FLAGS) >/dev/null
+# cmake_configure(BUILD_DIR, CMAKE_OPTIONS): our warnings as errors, the install prefix.
+cmake_configure = cmake -S . -B $(1) -DTALVEN_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(2) $(CMAKE_FLAGS) >/dev/null
 
 # What the tests need is installed and the tests are built.
 configure: deps
-	@$(call configure,$(BUILD),-DBUILD_TESTING=ON)
+	@$(call cmake_configure,$(BUILD),-DBUILD_TESTING=ON)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -35,7 +35,7 @@ test: build
 # has the tests keeps them; a new one is made without.
 programs:
 	@tools/deps.sh build
-	@$(call configure,$(BUILD),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
+	@$(call cmake_configure,$(BUILD),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
 	@cmake --build $(BUILD) -j $(JOBS) --target talvex talguide
 
 # TALVEX in a scratch folder seeded with the sample values of a new drawing.
@@ -70,7 +70,7 @@ FUZZ_TARGETS = values key_decoder paircode talvex
 
 fuzz:
 	@tools/deps.sh fuzz
-	@$(call configure,build-fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@$(call cmake_configure,build-fuzz,-DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTALVEN_FUZZ=ON -DTALVEN_SANITIZE=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage_ignore.txt")
 	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))

@@ -22,6 +22,7 @@
 #include "pc/terminal_main.h"
 #include "services/clock.h"
 #include "services/keys.h"
+#include "tests/tmux.h"
 
 namespace {
 
@@ -55,8 +56,9 @@ int child(const std::string& result_path) {
     }
     // As TALVEX has it: the mouse on, the clock in the status section.
     MOUSEMODE(1);
-    MOUSEKEYS(13, 27);
-    CLOCKSET(0, 1, 18, 4, 12, 0x0E, 1);
+    MOUSEKEYS(pc::key::Enter, pc::key::Esc);
+    const int16_t hours_24 = 0, show_seconds = 1, interval = 18, row = 4, column = 12, attribute = 0x0E, fast = 1;
+    CLOCKSET(hours_24, show_seconds, interval, row, column, attribute, fast);
     CLOCKSWITCH(1);
     counter.previous = m.get_vector(0x1C);
     m.set_vector(0x1C, pc::InterruptVector{count_tick, &counter});
@@ -84,78 +86,31 @@ std::string self_path() {
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string shell(const std::string& command) {
-  std::string output;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-    pclose(p);
-  }
-  return output;
-}
-
-template <typename Condition>
-bool eventually(Condition condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 void BM_KeyWaitCpu(benchmark::State& state) {
-  if (shell("tmux -V 2>/dev/null").empty()) {
+  if (!tmux::tmux_available()) {
     state.SkipWithError("tmux is not installed");
     return;
   }
   const char* env_seconds = std::getenv("TALVEN_WAIT_SECONDS");
   const double seconds = env_seconds != nullptr ? std::atof(env_seconds) : 10.0;
-  const std::string socket = "talven-" + std::to_string(getpid());
-  const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L " + socket + " -f /dev/null ";
-  // The server leaves its socket behind when killed.
-  const auto stop_server = [&] {
-    std::string path = shell(tmux + "display -p '#{socket_path}'");
-    while (!path.empty() && path.back() == '\n') path.pop_back();
-    shell(tmux + "kill-server");
-    if (!path.empty()) unlink(path.c_str());
-  };
-  char dir_template[] = "/tmp/talven-bench-XXXXXX";
-  const std::string result = std::string(mkdtemp(dir_template)) + "/result";
 
   for (auto _ : state) {
-    std::remove(result.c_str());
-    shell(tmux + "new-session -d -s wait -x 80 -y 25 " +
-          quote("env TERM=tmux-256color LANG=C.UTF-8 " + quote(self_path()) + " --child " + quote(result) +
-                "; exec sleep 600"));
-    if (!eventually([&] { return shell(tmux + "capture-pane -p -t wait").find("WAITING") != std::string::npos; },
-                    10.0)) {
-      stop_server();
+    tmux::Pane pane;
+    const std::string result = pane.dir() + "/result";
+    pane.start("env TERM=tmux-256color LANG=C.UTF-8 " + tmux::quote(self_path()) + " --child " +
+               tmux::quote(result) + "; exec sleep 600");
+    if (!pane.shows("WAITING", 10.0)) {
       state.SkipWithError("the waiting process did not start");
       return;
     }
     // The measured wait: the user does nothing.
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    shell(tmux + "send-keys -t wait x");
-    const bool done = eventually(
-        [&] {
-          std::ifstream in(result);
-          return in.peek() != std::ifstream::traits_type::eof();
-        },
-        10.0);
-    stop_server();
-    if (!done) {
+    pane.keys("x");
+    if (!tmux::eventually([&] { return !tmux::read_file(result).empty(); }, 10.0)) {
       state.SkipWithError("the waiting process did not report");
       return;
     }
-    std::ifstream in(result);
+    std::istringstream in(tmux::read_file(result));
     double cpu = 0, wall = 0, ticks = 0, passes = 0;
     in >> cpu >> wall >> ticks >> passes;
     state.SetIterationTime(wall / 1e6);
@@ -164,7 +119,6 @@ void BM_KeyWaitCpu(benchmark::State& state) {
     state.counters["ticks"] = ticks;
     state.counters["getkey_passes"] = passes;
   }
-  shell("rm -rf " + quote(result.substr(0, result.rfind('/'))));
 }
 
 BENCHMARK(BM_KeyWaitCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

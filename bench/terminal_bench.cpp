@@ -1,7 +1,9 @@
 // Terminal figures of TALVEX on a pseudo-terminal of 80 x 25, as a user's terminal sees
-// them: the time from start to the first interactive screen, and the bytes sent to the
-// terminal for one Down key in the Variables list, beside `dialog --menu` showing a list
-// of 125 items in the same run.
+// them: the time from start to the first interactive screen; the bytes sent to the
+// terminal for one Down key in the Variables list (median, over the menu's rows and over
+// the variables' rows), beside `dialog --menu` showing a list of 125 items in the same
+// run; the CPU used over 30 s of waiting with the clock running; the peak memory (VmHWM)
+// of TALVEX in the list, of TALGUIDE and of dialog.
 //
 // The program is the one built beside this benchmark, run in a scratch folder seeded with
 // the sample talvex.dat.
@@ -14,11 +16,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,11 +80,59 @@ void Stop(Child& child) {
   close(child.fd);
 }
 
-// Bytes for one Down key, after the program has drawn its first screen.
-size_t BytesForDown(Child& child) {
-  const ssize_t wrote = write(child.fd, "\x1b[B", 3);
+// The Down key as the terminal sends it: ESC [ B, or ESC O B once the program has asked
+// for the keypad's application mode (smkx), as dialog does.
+constexpr const char* Down = "\x1b[B";
+constexpr const char* KeypadDown = "\x1bOB";
+
+// Bytes for one Down key, after the program has drawn its first screen. TALVEX's clock
+// writes its second once a second: the key goes just after that, so the clock's bytes
+// are not counted with the key's.
+size_t BytesForDown(Child& child, const char* down = Down) {
+  if (down == Down) {
+    pollfd p{child.fd, POLLIN, 0};
+    if (poll(&p, 1, 1100) > 0) ReadUntilQuiet(child.fd, 30);
+  }
+  const ssize_t wrote = write(child.fd, down, 3);
   if (wrote != 3) return 0;
-  return ReadUntilQuiet(child.fd, 500).size();
+  return ReadUntilQuiet(child.fd, 300).size();
+}
+
+// The median of `count` Downs after `skip` more.
+double MedianBytesForDown(Child& child, int skip, int count, const char* down = Down) {
+  for (int i = 0; i < skip; ++i) BytesForDown(child, down);
+  std::vector<size_t> bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(BytesForDown(child, down));
+  std::sort(bytes.begin(), bytes.end());
+  return bytes.empty() ? 0.0 : static_cast<double>(bytes[bytes.size() / 2]);
+}
+
+// A figure of /proc/PID/status in kB, 0 when it is not there.
+double StatusKb(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::atof(line.c_str() + name.size() + 1);
+  }
+  return 0.0;
+}
+
+// User and system time of the process so far, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Reads and drops what the program sends for `seconds`.
+void Drain(Child& child, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  while (Clock::now() < end) ReadUntilQuiet(child.fd, 100);
 }
 
 // The wipe at start-up is paced by the display: 2000 cells at four scan lines each.
@@ -110,35 +164,91 @@ void StartToFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(StartToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Over the menu's rows: the bar starts on the first of them and steps along the others;
+// over the variables' rows: past the menu, before the list scrolls.
 void TalvexBytesForDown(benchmark::State& state) {
-  size_t bytes = 0;
+  double menu = 0;
+  double variables = 0;
   for (auto _ : state) {
     Child child = Start({Talvex}, Folder());
     ReadUntilQuiet(child.fd, 400);
-    bytes = BytesForDown(child);
+    menu = MedianBytesForDown(child, 0, 7);
+    variables = MedianBytesForDown(child, 3, 4);
     Stop(child);
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["menu_rows_bytes"] = menu;
+  state.counters["variable_rows_bytes"] = variables;
 }
 BENCHMARK(TalvexBytesForDown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// dialog --menu with a list of 125 items, for comparison.
-void DialogMenuBytesForDown(benchmark::State& state) {
+std::vector<std::string> DialogMenu() {
   std::vector<std::string> menu = {"dialog", "--menu", "Variables", "25", "80", "18"};
   for (int i = 1; i <= 125; ++i) {
     menu.push_back(std::to_string(i));
     menu.push_back("variable" + std::to_string(i));
   }
-  size_t bytes = 0;
+  return menu;
+}
+
+// dialog --menu with a list of 125 items, for comparison.
+void DialogMenuBytesForDown(benchmark::State& state) {
+  double bytes = 0;
   for (auto _ : state) {
-    Child child = Start(menu, "");
+    Child child = Start(DialogMenu(), "");
     ReadUntilQuiet(child.fd, 400);
-    bytes = BytesForDown(child);
+    bytes = MedianBytesForDown(child, 0, 9, KeypadDown);
     Stop(child);
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["bytes"] = bytes;
 }
 BENCHMARK(DialogMenuBytesForDown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// CPU of TALVEX over 30 s in the list with the clock running, as a share of one core.
+void TalvexWaitingCpu(benchmark::State& state) {
+  double percent = 0;
+  for (auto _ : state) {
+    Child child = Start({Talvex}, Folder());
+    ReadUntilQuiet(child.fd, 400);
+    const double before = CpuSeconds(child.pid);
+    const Clock::time_point started = Clock::now();
+    Drain(child, 30.0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    percent = 100.0 * (CpuSeconds(child.pid) - before) / seconds;
+    Stop(child);
+  }
+  state.counters["cpu_percent"] = percent;
+}
+BENCHMARK(TalvexWaitingCpu)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Peak memory: TALVEX after some steps in the list, TALGUIDE after some pages, dialog in
+// its menu.
+double PeakKb(const std::vector<std::string>& argv, const std::string& folder, const char* keys) {
+  Child child = Start(argv, folder);
+  ReadUntilQuiet(child.fd, 400);
+  for (const char* k = keys; *k != '\0'; ++k) {
+    const std::string key = *k == 'd' ? (argv[0] == "dialog" ? KeypadDown : Down) : "\x1b[6~";
+    if (write(child.fd, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
+    ReadUntilQuiet(child.fd, 100);
+  }
+  const double kb = StatusKb(child.pid, "VmHWM");
+  Stop(child);
+  return kb;
+}
+
+void PeakMemory(benchmark::State& state) {
+  double talvex = 0;
+  double talguide = 0;
+  double dialog = 0;
+  for (auto _ : state) {
+    talvex = PeakKb({Talvex}, Folder(), "dddddddddddd");
+    talguide = PeakKb({TALVEN_BINARY_DIR "/talguide/talguide"}, "", "ppp");
+    dialog = PeakKb(DialogMenu(), "", "dddddddddddd");
+  }
+  state.counters["talvex_vmhwm_kb"] = talvex;
+  state.counters["talguide_vmhwm_kb"] = talguide;
+  state.counters["dialog_vmhwm_kb"] = dialog;
+}
+BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

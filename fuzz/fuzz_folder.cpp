@@ -10,14 +10,13 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-void RemoveFolder() {
-  std::error_code ignored;
-  fs::remove_all(FuzzFolder(), ignored);
-}
+void RemoveFolder() { RemoveTempFolder(FuzzFolder()); }
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,11 +26,7 @@ std::string Slurp(const fs::path& path) {
 }  // namespace
 
 const std::string& FuzzFolder() {
-  static const std::string folder = [] {
-    std::string name = (fs::temp_directory_path() / "talven-fuzz-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("talven fuzz: mkdtemp failed");
-    return name;
-  }();
+  static const std::string folder = MakeTempFolder("talven-fuzz").string();
   static const bool cleanup_registered = std::atexit(RemoveFolder) == 0;
   (void)cleanup_registered;
   return folder;

@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/talvex_watch.h"
+#include "pc/keycodes.h"
 
 namespace {
 
@@ -14,10 +15,11 @@ namespace {
 constexpr long MaxEvents = 3000;
 constexpr double MaxWaitingMs = 60000.0;
 
+using namespace pc::key;
 constexpr uint16_t Keys[] = {
-    13,     13,     13,     13,     27,     27,     0x5000, 0x5000, 0x4800, 0x4700, 0x4F00, 0x5100,
-    0x4900, 0x4B00, 0x4D00, 9,      8,      0x5300, 0x5200, 5,      '0',    '1',    '2',    '5',
-    '.',    ',',    '-',    ' ',    'a',    0x0F00, 0x3B00, 127,
+    Enter, Enter, Enter, Enter, Esc,   Esc, Down, Down, Up,  Home,     End, PgDn,
+    PgUp,  Left,  Right, Tab,   Backspace, Del, Ins, CtrlE, '0', '1', '2', '5',
+    '.',   ',',   '-',   ' ',   'a',   ShiftTab, F1, CtrlBackspace,
 };
 constexpr std::size_t KeyCount = std::size(Keys);
 
@@ -79,8 +81,10 @@ class ByteSource {
         switch (op & 3) {
           case 0: console.together({Keys[a % KeyCount], Keys[b % KeyCount]}); break;
           case 1: console.together({Keys[a % KeyCount], Keys[b % KeyCount], Keys[c % KeyCount]}); break;
-          default: console.together({Keys[a % KeyCount], Keys[b % KeyCount], Keys[c % KeyCount], 13, 13, 13, 13,
-                                     13, 13, 13, 13, 13, 13, 13, 13, 13, 13}); break;
+          default:
+            console.together({Keys[a % KeyCount], Keys[b % KeyCount], Keys[c % KeyCount], Enter, Enter, Enter,
+                              Enter, Enter, Enter, Enter, Enter, Enter, Enter, Enter, Enter, Enter, Enter});
+            break;
         }
         break;
       }

@@ -9,26 +9,23 @@
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/listcolours.h"
+#include "services/video.h"
 #include "services/windraw.h"
 #include "talvex/catalogue.h"
 #include "talvex/editvalue.h"
+#include "talvex/palette.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
+#include "tests/expected_script.h"
 #include "windows/wind_rez.h"
 
 namespace {
 
-constexpr int16_t ConfirmWindow = 10;
-constexpr int16_t VariablesWindow = 15;
-constexpr int16_t HelpOrIndexWindow = 16;
-constexpr int16_t PopupWindow = 21;
-
-constexpr uint8_t GreyOnRed = 0x47;
-constexpr uint8_t YellowOnBlack = 0x0E;
-constexpr uint8_t WhiteOnBlue = 0x1F;
-constexpr uint8_t GreyOnBlack = 0x07;
+constexpr int16_t ConfirmWindow = DialogWindow;
+constexpr int16_t HelpOrIndexWindow = HelpWindow;
 
 // The list's working rows and columns, 1-based.
 constexpr int ListTop = 9;
@@ -42,8 +39,7 @@ constexpr double ClockTolerance = 4.0;
 // A walk to END takes a few dozen keys from anywhere; this many means it cannot get there.
 constexpr long MaxClosingKeys = 400;
 
-constexpr uint16_t Enter = 13, Esc = 27, Tab = 9, CtrlE = 5;
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Home = 0x4700;
+using namespace pc::key;
 
 std::string Row(int row) { return "row " + std::to_string(row); }
 
@@ -70,7 +66,7 @@ void CheckField(const pc::Frame& frame, int row, int column, int width, const st
   for (int i = 0; i < width; ++i) {
     const bool in_text = static_cast<std::size_t>(i) < text.size();
     const auto want_char = static_cast<uint8_t>(in_text ? text[static_cast<std::size_t>(i)] : ' ');
-    const uint8_t want_attr = in_text ? YellowOnBlack : GreyOnRed;
+    const uint8_t want_attr = in_text ? Palette.status_text : Palette.status_frame;
     FUZZ_CHECK(frame.character(row - 1, column - 1 + i) == want_char &&
                   frame.attribute(row - 1, column - 1 + i) == want_attr,
               what + " does not show \"" + text + "\": " + CellText(frame, row, column + i));
@@ -87,7 +83,7 @@ std::optional<int> ClockTime(const pc::Frame& frame) {
     return std::nullopt;
   }
   for (int column = 12; column <= 21; ++column) {
-    if (pc::frame_attribute(frame, 4, column) != YellowOnBlack) return std::nullopt;
+    if (pc::frame_attribute(frame, 4, column) != Palette.status_text) return std::nullopt;
   }
   const int hour = (t[0] == '1' ? 10 : 0) + (t[1] - '0');
   const int minute = (t[3] - '0') * 10 + (t[4] - '0');
@@ -242,32 +238,9 @@ void CheckSetvar(const std::string& line, int16_t row) {
   FUZZ_CHECK(argument == want, what + ": the argument is not " + want);
 }
 
-}  // namespace
-
-void CheckUpdateScript(const std::string& text) {
-  static const char* const head[] = {
-      "(SETQ EL 0)",
-      "(command \"shell\" \"del $$$.lsp\")",
-      "(graphscr)",
-      "(setq oe *error*)",
-      "(DEFUN $$$ ()",
-      "(DEFUN *ERROR* (MSG)",
-      "(SETQ EL (+ EL 1))",
-      "($$$)",
-      ")",
-      "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))",
-  };
-  static const char* const tail[] = {
-      "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))",
-      "(setq *error* oe)",
-      "(setq $$$ nil)",
-      "(prin1)",
-      ")",
-      "($$$)",
-  };
-  constexpr std::size_t HeadLines = std::size(head);
-  constexpr std::size_t TailLines = std::size(tail);
-
+// The lines of a script, each without its CR LF; every line must have one, and no other CR
+// or LF may occur.
+std::vector<std::string> ScriptLines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find("\r\n", at);
@@ -277,22 +250,34 @@ void CheckUpdateScript(const std::string& text) {
     lines.push_back(std::move(line));
     at = end + 2;
   }
+  return lines;
+}
+
+}  // namespace
+
+void CheckUpdateScript(const std::string& text) {
+  static const std::vector<std::string> head = ScriptLines(CmdechoScript().head);
+  static const std::vector<std::string> tail = ScriptLines(CmdechoScript().tail);
+  const std::size_t head_lines = head.size();
+  const std::size_t tail_lines = tail.size();
+
+  const std::vector<std::string> lines = ScriptLines(text);
   CheckBalanced(text, "the script");
 
   std::vector<int16_t> changed;
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[static_cast<std::size_t>(row)] == 1) changed.push_back(row);
   }
-  FUZZ_CHECK(lines.size() == HeadLines + TailLines + 6 * changed.size(),
+  FUZZ_CHECK(lines.size() == head_lines + tail_lines + 6 * changed.size(),
             "the script has " + std::to_string(lines.size()) + " lines for " + std::to_string(changed.size()) +
                 " changed variables");
-  for (std::size_t i = 0; i < HeadLines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + lines[i]);
-  for (std::size_t i = 0; i < TailLines; ++i) {
-    const std::string& line = lines[lines.size() - TailLines + i];
+  for (std::size_t i = 0; i < head_lines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + lines[i]);
+  for (std::size_t i = 0; i < tail_lines; ++i) {
+    const std::string& line = lines[lines.size() - tail_lines + i];
     FUZZ_CHECK(line == tail[i], "tail line " + std::to_string(i + 1) + " is " + line);
   }
   for (std::size_t b = 0; b < changed.size(); ++b) {
-    const std::size_t first = HeadLines + 6 * b;
+    const std::size_t first = head_lines + 6 * b;
     const std::string block = "block " + std::to_string(b);
     FUZZ_CHECK(lines[first] == "(if (= el  " + std::to_string(b) + " )", block + " opens with " + lines[first]);
     FUZZ_CHECK(lines[first + 1] == "(progn", block + ": no (progn");
@@ -321,7 +306,7 @@ Waiting WaitingIn() {
 
 ConfirmState ConfirmShown(const pc::Frame& frame) {
   return ConfirmState{pc::frame_text(frame, 11, 31, 22) == "Okay to save changes ?",
-                      pc::frame_attribute(frame, 13, 31) == WhiteOnBlue};
+                      pc::frame_attribute(frame, 13, 31) == Palette.dialog};
 }
 
 WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
@@ -506,9 +491,11 @@ void WatchedRun::CheckTables() {
 }
 
 void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {
+  int16_t cleared = 0;
+  MAKEATTR(Palette.cleared.foreground, Palette.cleared.background, cleared);
   for (int row = 1; row <= pc::ScreenRows; ++row) {
     for (int column = 1; column <= pc::ScreenColumns; ++column) {
-      FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == GreyOnBlack,
+      FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == cleared,
                 "the screen is not wiped after the exit: " + CellText(frame, row, column));
     }
   }

@@ -67,7 +67,7 @@ int FuzzValues(const uint8_t* data, size_t size) {
     LOADVALUES();
   } catch (const FatalError& error) {
     refused = true;
-    message = error.message;
+    message = error.what();
   }
 
   FUZZ_CHECK(refused == !expected.has_value(),

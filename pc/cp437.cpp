@@ -76,4 +76,28 @@ std::optional<uint8_t> unicode_to_cp437(char32_t code_point) {
   return std::nullopt;
 }
 
+namespace {
+
+// 0-31, then 80h-FFh, sixteen to a line.
+constexpr char AsciiLow[] = " oo****ooo#%%**o><|!PS=|^v><L-^v";
+constexpr char AsciiHigh[] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--\?\?!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8oen"
+    "=+><()/~o..vn2# ";
+static_assert(sizeof AsciiLow == 33 && sizeof AsciiHigh == 129);
+
+}  // namespace
+
+char cp437_to_ascii(uint8_t byte) {
+  if (byte < 32) return AsciiLow[byte];
+  if (byte < 127) return static_cast<char>(byte);
+  if (byte == 127) return '^';
+  return AsciiHigh[byte - 128u];
+}
+
 }  // namespace pc

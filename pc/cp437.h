@@ -16,4 +16,9 @@ char32_t cp437_to_unicode(uint8_t byte);
 // characters have no glyph to match and give nothing: the key decoder reads those itself.
 std::optional<uint8_t> unicode_to_cp437(char32_t code_point);
 
+// The nearest ASCII character to a byte's glyph, for a terminal that cannot show the
+// glyph itself: lines become - | = and +, shades and blocks #, letters lose their accents.
+// Bytes 32-126 are themselves.
+char cp437_to_ascii(uint8_t byte);
+
 }  // namespace pc

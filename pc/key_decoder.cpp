@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pc/cp437.h"
+#include "pc/keycodes.h"
 
 namespace pc {
 
@@ -47,14 +48,6 @@ constexpr std::array<ExtendedKey, NamedCount> Extended = {{
     {0x86, 0x88, 0x8A, 0x8C},  // F12
 }};
 
-constexpr uint16_t ShiftTab = 0x0F00;
-constexpr uint16_t CtrlAt = 0x0300;  // Ctrl-2: the BIOS's code for the NUL character
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Backspace = 8;
-constexpr uint16_t EscKey = 27;
-constexpr uint16_t AltEnter = 0x1C00;
-constexpr uint16_t AltBackspace = 0x0E00;
-constexpr uint16_t AltTab = 0xA500;
 
 // The xterm modifier parameters of Shift, Ctrl and Ctrl-Shift, for the keys of rxvt, which
 // says them by the final byte instead.
@@ -100,9 +93,9 @@ uint16_t alt_code(uint8_t b) {
   }
   switch (b) {
     case ' ': return ' ';
-    case '\r': return AltEnter;
-    case '\t': return AltTab;
-    case 0x08: case 0x7F: return AltBackspace;
+    case '\r': return key::AltEnter;
+    case '\t': return key::AltTab;
+    case 0x08: case 0x7F: return key::AltBackspace;
     default: return 0;
   }
 }
@@ -126,7 +119,7 @@ uint16_t extended_code(Named key, int modifier) {
   return static_cast<uint16_t>(scan << 8);
 }
 
-void key(std::vector<InputEvent>& out, uint16_t code) {
+void emit_key(std::vector<InputEvent>& out, uint16_t code) {
   if (code != 0) out.push_back(InputEvent::key_event(code));
 }
 
@@ -198,11 +191,11 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
   // Inside a paste an Esc is no key, and the paste ends here: its closing bracket was lost.
   if (!pasting_) {
-    if (meta_) key(out, EscKey);
+    if (meta_) emit_key(out, key::Esc);
     if (state_ == State::Escape) {
-      key(out, EscKey);
+      emit_key(out, key::Esc);
     } else if ((state_ == State::Csi || state_ == State::Ss3) && length_ == 0 && !overflow_) {
-      key(out, alt_code(state_ == State::Csi ? '[' : 'O'));
+      emit_key(out, alt_code(state_ == State::Csi ? '[' : 'O'));
     } else if (state_ == State::Utf8 && lead_ != 0 && !alt_) {
       meta(lead_, out);
     }
@@ -255,7 +248,7 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
     case State::LinuxFunction:
       state_ = State::Ground;
       if (b >= 'A' && b <= 'E') {
-        key(out, extended_code(static_cast<Named>(F1 + (b - 'A')), 1));
+        emit_key(out, extended_code(static_cast<Named>(F1 + (b - 'A')), 1));
       } else {
         ground(b, out);
       }
@@ -309,12 +302,12 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
   if (b == Esc) {
     // Esc Esc: the first is the Esc key, or the Alt of a key whose sequence follows (rxvt).
     if (pasting_) return;
-    if (meta_) key(out, EscKey);
+    if (meta_) emit_key(out, key::Esc);
     meta_ = true;
     return;
   }
   state_ = State::Ground;
-  if (meta_) key(out, EscKey);
+  if (meta_) emit_key(out, key::Esc);
   meta_ = false;
   if (pasting_) {
     ground(b, out);
@@ -326,7 +319,7 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
     ground(b, out);
     return;
   }
-  key(out, alt_code(b));
+  emit_key(out, alt_code(b));
 }
 
 // A byte with the eighth bit set that begins no UTF-8 character: a terminal's Alt that
@@ -334,14 +327,14 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
 // other bytes of the kind are more often noise than keys.
 void KeyDecoder::meta(uint8_t b, std::vector<InputEvent>& out) {
   const auto low = static_cast<uint8_t>(b & 0x7F);
-  if (!pasting_ && letter_or_digit(low)) key(out, alt_code(low));
+  if (!pasting_ && letter_or_digit(low)) emit_key(out, alt_code(low));
 }
 
 // A character key, or a character of a paste: a paste types no control characters and
 // no line ends, so it never acts as Enter, Esc or an editing key.
 void KeyDecoder::character(uint16_t code, std::vector<InputEvent>& out) {
   if (!pasting_) {
-    key(out, code);
+    emit_key(out, code);
     return;
   }
   if (code < 0x20 || code == 0x7F || pasted_ >= MaxPasteKeys) return;
@@ -360,10 +353,10 @@ void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
       return;
     }
     switch (b) {
-      case 0x00: key(out, CtrlAt); return;
-      case '\r': key(out, Enter); return;
-      case 0x08: case 0x7F: key(out, Backspace); return;
-      default: key(out, b); return;  // Ctrl-J (line feed) among them: 000Ah, not Enter
+      case 0x00: emit_key(out, key::CtrlAt); return;
+      case '\r': emit_key(out, key::Enter); return;
+      case 0x08: case 0x7F: emit_key(out, key::Backspace); return;
+      default: emit_key(out, b); return;  // Ctrl-J (line feed) among them: 000Ah, not Enter
     }
   }
   if (b >= 0xC2 && b <= 0xDF) {
@@ -467,24 +460,24 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
                              : final_byte == '@' ? CtrlShiftModifier
                                                  : -1;
   if (tilde_modifier >= 0) {
-    if (tilde_key(p0, named)) key(out, extended_code(named, modified(tilde_modifier)));
+    if (tilde_key(p0, named)) emit_key(out, extended_code(named, modified(tilde_modifier)));
     return;
   }
   if (final_byte == 'Z') {
-    key(out, ShiftTab);
+    emit_key(out, key::ShiftTab);
     return;
   }
   // Keypad 5: "CSI G" on the Linux console; rxvt's Shift-arrows "CSI a" to "CSI d".
   if (final_byte == 'G' && count == 0) {
-    key(out, extended_code(Begin, modified(1)));
+    emit_key(out, extended_code(Begin, modified(1)));
     return;
   }
   if (final_byte >= 'a' && final_byte <= 'd' && count == 0) {
     const auto arrow = static_cast<uint8_t>(final_byte - 'a' + 'A');
-    if (final_key(arrow, named)) key(out, extended_code(named, modified(ShiftModifier)));
+    if (final_key(arrow, named)) emit_key(out, extended_code(named, modified(ShiftModifier)));
     return;
   }
-  if (final_key(final_byte, named)) key(out, extended_code(named, modified(count >= 2 ? p1 : 1)));
+  if (final_key(final_byte, named)) emit_key(out, extended_code(named, modified(count >= 2 ? p1 : 1)));
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
@@ -504,11 +497,11 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
     modifier = CtrlModifier;
   }
   if (found) {
-    key(out, extended_code(named, alt ? with_alt(modifier) : modifier));
+    emit_key(out, extended_code(named, alt ? with_alt(modifier) : modifier));
     return;
   }
   uint8_t typed = 0;
-  if (keypad_character(final_byte, typed)) key(out, typed == '\r' ? Enter : typed);
+  if (keypad_character(final_byte, typed)) emit_key(out, typed == '\r' ? key::Enter : typed);
 }
 
 // `code` is the xterm button code: bits 0-1 the button (3: all released, in the forms

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/error.h"
 
 namespace pc {
 
 // Thrown when the program waits for input and the script has nothing left.
-struct ScriptExhausted {};
+struct ScriptExhausted : Error {
+  ScriptExhausted() : Error("the test's script has no more input") {}
+};
 
 class ScriptedConsole : public Console {
  public:

@@ -1,19 +1,31 @@
-// The console of a real terminal: shows the PC's screen through ncursesw, reads the tty's
-// bytes itself and decodes them (key_decoder.h), and owns the terminal's state from the
-// moment it takes it until it gives it back as it found it.
+// The console of a real terminal: shows the PC's screen through its own writer on the
+// terminal's terminfo entry (terminal_writer.h), reads the tty's bytes itself and decodes
+// them (key_decoder.h), and owns the terminal's state from the moment it takes it until it
+// gives it back as it found it.
+//
+// Screen: 80 x 25 at the terminal's centre; at 80 x 24 the last row is left out; smaller
+// than that, a notice until the terminal is large enough.
 //
 // Input mode: cbreak-style with ISIG kept, so Ctrl-C reaches the program as SIGINT from the
-// tty driver and Ctrl-Z as SIGTSTP. Ctrl-\ is made an ordinary key (1Ch, as on the PC), and
-// the flow-control and literal-next characters too.
+// tty driver. Ctrl-Z (the tty's suspend character) is read by the console, which gives the
+// terminal back and only then stops its process group, so that a wrapper such as `sh -c`
+// or make cannot stop first and let its shell take a terminal still in the program's modes.
+// Ctrl-\ is made an ordinary key (1Ch, as on the PC), and the flow-control and literal-next
+// characters too.
 //
-// Signals: SIGINT, SIGTERM and SIGHUP are only noted by their handler; the next present()
-// or poll() throws ConsoleClosed once, and from then on every call returns at once without
-// drawing, reading or throwing, so the program's exit path runs to its end. A second
-// SIGINT or SIGTERM after that gives the terminal back on the spot and ends the process:
-// an exit path that hangs can still be interrupted. SIGTSTP gives the terminal back and
-// stops; SIGCONT takes it again and redraws everything. SIGWINCH resizes. A crash (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT) or SIGQUIT puts the terminal's modes back before the
-// process dies as it would have.
+// Signals (the lists are in terminal_signals.cpp): those whose default ends a process and
+// that a user or the system sends to end one (SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGPIPE, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPROF, SIGIO, SIGPWR, the real-time
+// signals) are only noted by their handler; the next present() or poll() throws
+// ConsoleClosed once, and from then on every call returns at once without drawing, reading
+// or throwing, so the program's exit path runs to its end. A second one of them (SIGHUP
+// apart) after that gives the terminal back on the spot and ends the process: an exit path
+// that hangs can still be interrupted. SIGTSTP gives the terminal back (from the
+// background too, where the shell may already have taken it) and stops; SIGCONT takes it
+// again and redraws everything, stopped by SIGTTOU while in the background. SIGWINCH
+// resizes. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGABRT), the same
+// signals sent with kill, and SIGQUIT give the terminal back on the spot before the process
+// dies as it would have.
 #pragma once
 
 #include <stdexcept>
@@ -21,13 +33,14 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/error.h"
 #include "pc/key_decoder.h"
 
 namespace pc {
 
 // Why no terminal can be used, in words for the user.
-struct TerminalUnavailable : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct TerminalUnavailable : Error {
+  using Error::Error;
 };
 
 class TerminalConsole : public Console {
@@ -61,9 +74,8 @@ class TerminalConsole : public Console {
   void retake();
   void resize();
   void draw();
-  void draw_notice();
-  void render_cell(int row, int column, uint8_t character, uint8_t attribute);
-  int set_cursor(const Frame& frame);
+  void take_screen();
+  std::string restore_sequence() const;
   void send(const std::string& sequence);
   void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
 
@@ -78,8 +90,6 @@ class TerminalConsole : public Console {
 
   Frame frame_{};          // the last frame presented
   bool have_frame_ = false;
-  Frame drawn_{};          // what the terminal shows now
-  bool drawn_valid_ = false;
   bool notice_shown_ = false;
   int64_t last_byte_us_ = 0;
 };

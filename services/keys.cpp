@@ -2,14 +2,15 @@
 // the button codes and what the first GETKEY learnt about the mouse driver.
 #include "services/keys.h"
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/winparams.h"
 
 namespace {
 
 struct KeysState {
-  uint16_t left_code = 13;
-  uint16_t right_code = 27;
+  uint16_t left_code = pc::key::Enter;
+  uint16_t right_code = pc::key::Esc;
   bool mouse_initialised = false;
   bool mouse_present = false;
   long poll_passes = 0;
@@ -69,10 +70,10 @@ uint16_t GETKEY() {
       WindowParams.KeyFromMouse = 0;
       continue;
     }
-    if (vertical < -VerticalThreshold) return keycode::Up;
-    if (vertical > VerticalThreshold) return keycode::Down;
-    if (horizontal < -HorizontalThreshold) return keycode::Left;
-    if (horizontal > HorizontalThreshold) return keycode::Right;
+    if (vertical < -VerticalThreshold) return pc::key::Up;
+    if (vertical > VerticalThreshold) return pc::key::Down;
+    if (horizontal < -HorizontalThreshold) return pc::key::Left;
+    if (horizontal > HorizontalThreshold) return pc::key::Right;
     WindowParams.KeyFromMouse = 0;
   }
 }

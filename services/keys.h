@@ -5,19 +5,10 @@
 
 #include <cstdint>
 
-// Extended key codes (scan code x 256) the services and the kit test.
-namespace keycode {
-constexpr uint16_t Up = 0x4800;
-constexpr uint16_t Down = 0x5000;
-constexpr uint16_t Left = 0x4B00;
-constexpr uint16_t Right = 0x4D00;
-constexpr uint16_t Home = 0x4700;
-constexpr uint16_t End = 0x4F00;
-constexpr uint16_t PgUp = 0x4900;
-constexpr uint16_t PgDn = 0x5100;
-constexpr uint16_t Ins = 0x5200;
-constexpr uint16_t Del = 0x5300;
-}  // namespace keycode
+#include "pc/keycodes.h"
+
+// The services' first spelling of the key names, kept for code written against it.
+namespace keycode = pc::key;
 
 // Waits for one key and returns its code: a character (high byte 0), an extended key (low
 // byte 0), a button code or an arrow made by the mouse. Sets WindowParams.KeyFromMouse.

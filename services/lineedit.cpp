@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "pc/machine.h"
+#include "pc/retrace.h"
 #include "services/keys.h"
 
 FieldParamsBlock FieldParams;
@@ -58,10 +59,7 @@ class FieldCells {
     // Interrupts stay off only from the wait to the byte, so a tick runs between bytes.
     pc::Machine& m = pc::machine();
     m.cli();
-    for (int i = 0; i < MaxStatusReads && (m.inp(status_port_) & 0x01) != 0; ++i) {
-    }
-    for (int i = 0; i < MaxStatusReads && (m.inp(status_port_) & 0x01) == 0; ++i) {
-    }
+    pc::wait_retrace_start(m, status_port_, pc::HorizontalRetrace, MaxStatusReads);
     touch();
     m.sti();
   }
@@ -94,33 +92,33 @@ class LineEditor {
     const auto character = static_cast<uint8_t>(key & 0xFF);
     if (character != 0) {
       act_on_character(character);
-      return character != 13 && character != 27;
+      return character != pc::key::Enter && character != pc::key::Esc;
     }
     switch (key) {
-      case keycode::Left:
+      case pc::key::Left:
         if (position_ > 0) --position_;
         break;
-      case keycode::Right:
+      case pc::key::Right:
         if (position_ < FieldParams.TextLen) {
           ++position_;
           first_key_ = false;
         }
         break;
-      case keycode::Del:
+      case pc::key::Del:
         if (position_ < FieldParams.TextLen) {
           --FieldParams.TextLen;
           delete_at(position_);
           first_key_ = false;
         }
         break;
-      case keycode::Ins:
+      case pc::key::Ins:
         set_mode(!insert_mode_);
         first_key_ = false;
         break;
-      case keycode::Home:
+      case pc::key::Home:
         position_ = 0;
         break;
-      case keycode::End:
+      case pc::key::End:
         position_ = FieldParams.TextLen;
         first_key_ = false;
         break;
@@ -140,26 +138,26 @@ class LineEditor {
  private:
   void act_on_character(uint8_t character) {
     switch (character) {
-      case 13:
+      case pc::key::Enter:
         return;
-      case 27:
-        FieldParams.ExitCode = 27;
+      case pc::key::Esc:
+        FieldParams.ExitCode = pc::key::Esc;
         return;
-      case 8:
+      case pc::key::Backspace:
         if (position_ > 0) {
           --position_;
           --FieldParams.TextLen;
           delete_at(position_);
         }
         break;
-      case 5:
+      case pc::key::CtrlE:
         if (FieldParams.TextLen > 0) {
           blank_text();
           position_ = 0;
           set_mode(true);
         }
         break;
-      case 127:
+      case pc::key::CtrlBackspace:
         break;
       default:
         if (character == Blank && first_key_) {
@@ -238,12 +236,12 @@ void EDITFIELD(const std::string& initial, std::string& buffer, const std::strin
   // not edited, and the caller sees the edit as abandoned.
   if (FieldParams.FldLen < 1 || offset < 0 || end > static_cast<long>(pc::Machine::SegmentBytes)) {
     FieldParams.TextLen = 0;
-    FieldParams.ExitCode = 27;
+    FieldParams.ExitCode = pc::key::Esc;
     return;
   }
 
   FieldCells cells(memory, static_cast<std::size_t>(offset), !monochrome && FieldParams.FldDirect == 0,
-                   static_cast<uint16_t>(bios.crtc_port + 6));
+                   pc::status_port(m));
   LineEditor editor(cells, allowed);
   editor.start(initial);
   while (editor.act(GETKEY())) {

@@ -2,6 +2,7 @@
 #include "services/video.h"
 
 #include "pc/machine.h"
+#include "pc/retrace.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void WIPESCREEN(const int16_t& attribute) {
   pc::Machine& m = pc::machine();
   const pc::BiosData& bios = m.bios();
   const uint16_t segment = (bios.crtc_port & 0xFF) == 0xD4 ? pc::ColourSegment : pc::MonoSegment;
-  const auto status_port = static_cast<uint16_t>(bios.crtc_port + 6);
+  const uint16_t status_port = pc::status_port(m);
   uint8_t* memory = m.segment(segment);
   // The BIOS never reports 0 columns; should it, there is no screen to wipe rather than a
   // division by zero.
@@ -43,20 +44,13 @@ void WIPESCREEN(const int16_t& attribute) {
       const long byte = (offset + 8L * k) * 2;
       // Odd BIOS fields could ask for more cells than the segment has.
       if (byte + 1 >= static_cast<long>(pc::Machine::SegmentBytes)) continue;
-      while ((m.inp(status_port) & 1) != 0) {
-      }
+      pc::wait_while_status(m, status_port, pc::HorizontalRetrace, true);
       // Interrupts stay off from the wait to the store, so the clock's tick handler never
       // sees half a cell; between cells it may run.
       m.cli();
       // The fourth start of a horizontal retrace: about four scan lines a cell.
-      for (int start = 0; start < 4; ++start) {
-        if (start > 0) {
-          while ((m.inp(status_port) & 1) != 0) {
-          }
-        }
-        while ((m.inp(status_port) & 1) == 0) {
-        }
-      }
+      pc::wait_while_status(m, status_port, pc::HorizontalRetrace, false);
+      for (int start = 1; start < 4; ++start) pc::wait_retrace_start(m, status_port, pc::HorizontalRetrace);
       memory[byte] = character;
       memory[byte + 1] = colour;
       m.sti();

@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
+#include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/retrace.h"
 #include "services/winparams.h"
 
 std::array<WindowTableEntry, WindowCount> WindowTable{};
 
 namespace {
-
-constexpr int ScreenRows = 25;
 
 // The window box as requested, kept from WINPLACE for WINDRAW: by then the Area fields
 // hold the save box, which a shadow makes larger.
@@ -51,15 +51,13 @@ class Screen {
     const bool mono = (bios.equipment & 0x30) == 0x30;
     memory_ = machine_.segment(mono ? pc::MonoSegment : pc::ColourSegment);
     columns_ = bios.columns;
-    status_port_ = static_cast<uint16_t>(bios.crtc_port + 6);
+    status_port_ = pc::status_port(machine_);
     // Only the colour adapter snows when written outside the retrace.
     paced_ = !mono && WindowParams.WinDirect == 0;
   }
 
-  int columns() const { return columns_; }
-
   bool on_screen(int row, int column) const {
-    return row >= 1 && row <= ScreenRows && column >= 1 && column <= columns_;
+    return row >= 1 && row <= pc::ScreenRows && column >= 1 && column <= columns_;
   }
 
   bool box_on_screen(int top, int left, int width, int height) const {
@@ -102,10 +100,7 @@ class Screen {
   void wait_for_retrace() {
     if (!paced_) return;
     machine_.cli();
-    while ((machine_.inp(status_port_) & 1) != 0) {
-    }
-    while ((machine_.inp(status_port_) & 1) == 0) {
-    }
+    pc::wait_retrace_start(machine_, status_port_, pc::HorizontalRetrace);
   }
 
   void end_of_cell() {

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "pc/console.h"
+#include "pc/keycodes.h"
 #include "pc/machine.h"
+#include "pc/retrace.h"
 #include "talguide/document.h"
 
 namespace {
 
 constexpr uint8_t LightGrey = 0x07;
 constexpr uint16_t HiddenCursor = 0x2000;
-constexpr uint8_t VerticalRetrace = 0x08;
 
 // Rows of the document on one page; row 25 is never written.
 constexpr int16_t PageRows = 24;
@@ -53,11 +54,7 @@ void clear_screen() {
 // lets every step of the slide be seen once.
 void wait_vertical_retrace() {
   pc::Machine& pc = pc::machine();
-  const uint16_t status_port = static_cast<uint16_t>(pc.bios().crtc_port + 6);
-  while ((pc.inp(status_port) & VerticalRetrace) != 0) {
-  }
-  while ((pc.inp(status_port) & VerticalRetrace) == 0) {
-  }
+  pc::wait_retrace_start(pc, pc::status_port(pc), pc::VerticalRetrace);
 }
 
 // The first page slides in from the right: each line's right end stays at column L + 3
@@ -95,26 +92,26 @@ std::string READKEY() {
   return std::string{'\0', static_cast<char>(code >> 8)};
 }
 
-// The last character alone decides the movement, so "H" moves like Up (scan code 72).
+// The last character alone decides the movement, so "H" moves like Up (its scan code).
 void HANDLEKEY(const std::string& key, ViewerState& state) {
   if (key == " ") {
     ++state.text_colour;
     if (state.text_colour > 15) state.text_colour = 1;
   }
   switch (static_cast<uint8_t>(key.back())) {
-    case 72:
+    case pc::key::scan_code(pc::key::Up):
       state.top_line = static_cast<int16_t>(state.top_line - 1);
       break;
-    case 80:
+    case pc::key::scan_code(pc::key::Down):
       state.top_line = static_cast<int16_t>(state.top_line + 1);
       break;
-    case 73:
+    case pc::key::scan_code(pc::key::PgUp):
       state.top_line = static_cast<int16_t>(state.top_line - 23);
       break;
-    case 81:
+    case pc::key::scan_code(pc::key::PgDn):
       state.top_line = static_cast<int16_t>(state.top_line + 23);
       break;
-    case 27:
+    case pc::key::Esc:
       state.exit_flag = true;
       break;
     default:

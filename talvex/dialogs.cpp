@@ -2,8 +2,10 @@
 // index, being a pick list, takes the mouse too.
 #include "talvex/dialogs.h"
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
+#include "talvex/palette.h"
 #include "talvex/program.h"
 #include "talvex/textout.h"
 #include "windows/scroll.h"
@@ -23,14 +25,6 @@ const char* const InfoLines[7] = {
 
 namespace {
 
-constexpr int16_t DialogWindow = 10;
-constexpr int16_t IndexWindow = 16;
-constexpr uint8_t WhiteOnBlue = 0x1F;
-constexpr uint8_t GreyOnBlue = 0x17;
-constexpr uint8_t BlackOnGreen = 0x20;
-constexpr uint8_t BlinkingYellowOnRed = 0xCE;
-constexpr uint16_t Tab = 9;
-constexpr uint16_t Enter = 13;
 
 void OpenDialog(int16_t window, const std::string& title, int16_t row, int16_t column,
                 int16_t width, int16_t height, int16_t colour, int16_t style) {
@@ -44,16 +38,15 @@ void WaitForAnyKey() { pc::machine().key_read(); }
 }  // namespace
 
 void CONFIRMBOX(const std::string& message, int16_t& choice) {
-  OpenDialog(DialogWindow, "", 10, 27, 30, 5, WhiteOnBlue, 22);
-  WriteAt(11, 42 - static_cast<int>(message.size() / 2), WhiteOnBlue, message);
+  OpenDialog(DialogWindow, "", 10, 27, 30, 5, Palette.dialog, 22);
+  WriteAt(11, 42 - static_cast<int>(message.size() / 2), Palette.dialog, message);
   for (;;) {
-    WriteAt(13, 31, choice == 1 ? WhiteOnBlue : GreyOnBlue, "< Okay >");
-    WriteAt(13, 43, choice == 2 ? WhiteOnBlue : GreyOnBlue, "< Cancel >");
+    WriteAt(13, 31, choice == 1 ? Palette.dialog : Palette.dialog_button, "< Okay >");
+    WriteAt(13, 43, choice == 2 ? Palette.dialog : Palette.dialog_button, "< Cancel >");
     const uint16_t key = pc::machine().key_read();
-    if (key == Enter) break;
-    const bool extended = (key & 0xFF) == 0;
-    const int scan = key >> 8;
-    if ((extended && (scan == 77 || scan == 75 || scan == 72 || scan == 80)) || key == Tab) {
+    if (key == pc::key::Enter) break;
+    if (key == pc::key::Right || key == pc::key::Left || key == pc::key::Up || key == pc::key::Down ||
+        key == pc::key::Tab) {
       choice = choice == 1 ? 2 : 1;
     }
   }
@@ -62,7 +55,7 @@ void CONFIRMBOX(const std::string& message, int16_t& choice) {
 
 void SHOWINDEX() {
   OpenDialog(IndexWindow, " TALVEN INDEX   \x07   <Esc> = Exit   \x07   <Enter> = Select", 5, 10, 61, 15,
-             WhiteOnBlue, 122);
+             Palette.dialog, 122);
   PickList(IndexSubject, SubjectCount, "", IndexChoice, 0);
   CloseWindow(IndexWindow, 0);
   for (int16_t row = 1; row <= LastRow; ++row) {
@@ -86,22 +79,22 @@ void HELPBOX() {
       "and exit.  Use QUIT to aban-",
       "don the changes and exit.   ",
   };
-  OpenDialog(DialogWindow, "", 5, 25, 32, 17, BlackOnGreen, 22);
+  OpenDialog(DialogWindow, "", 5, 25, 32, 17, Palette.note, 22);
   for (int i = 0; i < 13; ++i) {
-    if (lines[i] != nullptr) WriteAt(6 + i, 27, BlackOnGreen, lines[i]);
+    if (lines[i] != nullptr) WriteAt(6 + i, 27, Palette.note, lines[i]);
   }
-  WriteAt(20, 27, BlinkingYellowOnRed, "PRESS  ANY  KEY  TO CONTINUE");
+  WriteAt(20, 27, Palette.press_any_key, "PRESS  ANY  KEY  TO CONTINUE");
   WaitForAnyKey();
   CloseDialog();
 }
 
 void INFOBOX() {
-  OpenDialog(DialogWindow, "", 7, 25, 32, 13, BlackOnGreen, 22);
-  WriteAt(8, 27, BlackOnGreen,
+  OpenDialog(DialogWindow, "", 7, 25, 32, 13, Palette.note, 22);
+  WriteAt(8, 27, Palette.note,
           "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 INFO \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
-  WriteAt(9, 27, BlackOnGreen, "                            ");
-  for (int i = 0; i < 7; ++i) WriteAt(10 + i, 27, BlackOnGreen, InfoLines[i]);
-  WriteAt(18, 27, BlinkingYellowOnRed, "PRESS  ANY  KEY  TO CONTINUE");
+  WriteAt(9, 27, Palette.note, "                            ");
+  for (int i = 0; i < 7; ++i) WriteAt(10 + i, 27, Palette.note, InfoLines[i]);
+  WriteAt(18, 27, Palette.press_any_key, "PRESS  ANY  KEY  TO CONTINUE");
   WaitForAnyKey();
   CloseDialog();
 }

@@ -3,8 +3,9 @@
 // prints the message on one line to standard error and ends with a non-zero code.
 #pragma once
 
-#include <string>
+#include "pc/error.h"
 
-struct FatalError {
-  std::string message;  // one line: the file, a colon, the reason
+// Its message is one line: the file, a colon, the reason.
+struct FatalError : pc::Error {
+  using Error::Error;
 };

@@ -6,13 +6,13 @@
 #include "services/paircode.h"
 #include "talvex/catalogue.h"
 #include "talvex/helppages.h"
+#include "talvex/palette.h"
 #include "talvex/textout.h"
 
 HelpPanelBlock HelpPanel;
 
 namespace {
 
-constexpr uint8_t YellowOnLightGrey = 0x7E;
 constexpr int FirstScreenRow = 8;  // position n is screen row n + 8
 constexpr int TextColumn = 3;
 constexpr std::size_t SlotWidth = 60;
@@ -48,7 +48,7 @@ void SHOWHELP(const int16_t& row) {
   }
   for (int n = 1; n <= 15; ++n) {
     const std::string& slot = HelpPanel.HelpLine[n];
-    TextColour(YellowOnLightGrey);
+    TextColour(Palette.help_window);
     ClearRow(n + FirstScreenRow);
     if (ShownAsStored(slot)) {
       WriteText(slot);

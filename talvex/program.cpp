@@ -3,23 +3,20 @@
 // terminal is given back.
 #include "talvex/program.h"
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/clock.h"
 #include "services/keys.h"
-#include "services/lineedit.h"
-#include "services/listcolours.h"
-#include "services/windraw.h"
-#include "services/winparams.h"
 #include "services/video.h"
 #include "talvex/catalogue.h"
 #include "talvex/dialogs.h"
 #include "talvex/editvalue.h"
 #include "talvex/fatal.h"
 #include "talvex/helppanel.h"
+#include "talvex/palette.h"
 #include "talvex/script.h"
 #include "talvex/textout.h"
 #include "talvex/values.h"
-#include "windows/memseg.h"
 #include "windows/scroll.h"
 #include "windows/wind_rez.h"
 
@@ -29,14 +26,6 @@ int16_t PreviousRow = 0;
 const char* const BannerText = " Pick a variable for its help, twice to change it ";
 
 namespace {
-
-constexpr uint8_t YellowOnCyan = 0x3E;
-constexpr uint8_t BlackOnCyan = 0x30;
-constexpr uint8_t GreyOnRed = 0x47;
-constexpr uint8_t YellowOnBlack = 0x0E;
-
-constexpr int16_t HelpWindow = 16;
-constexpr int16_t VariablesWindow = 15;
 
 enum class Pass { Continue, Quit, End };
 
@@ -48,24 +37,26 @@ std::string Line(char left, char middle_mark, char right, char fill) {
   return s;
 }
 
-void ClearScreen() {
+int16_t ClearedAttribute() {
   int16_t attribute = 0;
-  MAKEATTR(7, 0, attribute);
-  WIPESCREEN(attribute);
+  MAKEATTR(Palette.cleared.foreground, Palette.cleared.background, attribute);
+  return attribute;
 }
+
+void ClearScreen() { WIPESCREEN(ClearedAttribute()); }
 
 void DrawMainScreen() {
   const std::string rule(80, '\xC4');
-  WriteAt(1, 1, YellowOnCyan, rule);
-  WriteAt(1, 31, BlackOnCyan, " TALVEN 1.2");
-  WriteAt(25, 1, YellowOnCyan, rule);
-  WriteAt(25, 22, BlackOnCyan, BannerText);
-  WriteAt(2, 1, GreyOnRed, Line('\xC9', '\xD1', '\xBB', '\xCD'));
-  WriteAt(3, 1, GreyOnRed,
+  WriteAt(1, 1, Palette.rule, rule);
+  WriteAt(1, 31, Palette.title, " TALVEN 1.2");
+  WriteAt(25, 1, Palette.rule, rule);
+  WriteAt(25, 22, Palette.title, BannerText);
+  WriteAt(2, 1, Palette.status_frame, Line('\xC9', '\xD1', '\xBB', '\xCD'));
+  WriteAt(3, 1, Palette.status_frame,
           "\xBA   Date :               \xB3   Current Variable :                                \xBA");
-  WriteAt(4, 1, GreyOnRed,
+  WriteAt(4, 1, Palette.status_frame,
           "\xBA   Time :               \xB3      Current Value :                                \xBA");
-  WriteAt(5, 1, GreyOnRed, Line('\xC8', '\xCF', '\xBC', '\xCD'));
+  WriteAt(5, 1, Palette.status_frame, Line('\xC8', '\xCF', '\xBC', '\xCD'));
 }
 
 std::string TwoDigits(int n) {
@@ -75,23 +66,25 @@ std::string TwoDigits(int n) {
 void WriteDate() {
   const pc::Machine::Date d = pc::machine().dos_date();
   const std::string year = TwoDigits(d.year / 100) + TwoDigits(d.year % 100);
-  WriteAt(3, 12, YellowOnBlack, TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + year);
+  WriteAt(3, 12, Palette.status_text, TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + year);
 }
 
+// The time of day in the status section, after "Time :".
 void StartClock() {
   int16_t attribute = 0;
-  MAKEATTR(14, 0, attribute);
-  CLOCKSET(0, 1, 18, 4, 12, attribute, 1);
+  MAKEATTR(Palette.clock.foreground, Palette.clock.background, attribute);
+  const int16_t hours_24 = 0, show_seconds = 1, interval = 18, row = 4, column = 12, fast = 1;
+  CLOCKSET(hours_24, show_seconds, interval, row, column, attribute, fast);
   CLOCKSWITCH(1);
 }
 
 void OpenMainWindows() {
   int16_t row = 6;
   int16_t column = 1;
-  OpenWindow(HelpWindow, std::string(29, ' ') + "Help", row, column, 64, 19, 126, 102);
+  OpenWindow(HelpWindow, std::string(29, ' ') + "Help", row, column, 64, 19, Palette.help_window, 102);
   row = 6;
   column = 65;
-  OpenWindow(VariablesWindow, "   Variables", row, column, 16, 19, 31, 102);
+  OpenWindow(VariablesWindow, "   Variables", row, column, 16, 19, Palette.variables_window, 102);
 }
 
 void StartUp() {
@@ -101,11 +94,13 @@ void StartUp() {
   pc::machine().set_video_mode(pc::machine().monochrome() ? 7 : 3);
   ClearScreen();
   MOUSEMODE(1);
-  MOUSEKEYS(13, 27);
+  MOUSEKEYS(pc::key::Enter, pc::key::Esc);
   DrawMainScreen();
   WriteDate();
   StartClock();
-  InitWindows(1, 0, 8, 1, 1, 0, 1);
+  const int16_t fast_video = 1, sound = 0, shadow_colour = 8, inverse_hot = 1, decimal_point = 1;
+  const int16_t position_marker = 0, date_format = 1;
+  InitWindows(fast_video, sound, shadow_colour, inverse_hot, decimal_point, position_marker, date_format);
   LOADVALUES();
   OpenMainWindows();
 }
@@ -115,8 +110,7 @@ void StartUp() {
 // hides the cursor; END and an error leave it.
 void LeaveScreen(bool home_and_hide_cursor) {
   CLOCKSWITCH(0);
-  int16_t attribute = 0;
-  MAKEATTR(7, 0, attribute);
+  const int16_t attribute = ClearedAttribute();
   if (home_and_hide_cursor) {
     pc::machine().set_cursor_position(0x0000);
     pc::machine().set_cursor_shape(0x2000);
@@ -138,20 +132,20 @@ Pass OnePass() {
   PickList(RowName, LastRow, "", CurrentRow, 0);
   pc::machine().key_flush();
 
-  if (CurrentRow == 2) SHOWINDEX();
-  if (CurrentRow == 6 && Confirmed("About to abandon changes")) return Pass::Quit;
-  if (CurrentRow == 4) HELPBOX();
-  if (CurrentRow == 10) INFOBOX();
-  if (CurrentRow == 8 && Confirmed("Okay to save changes ?")) {
+  if (CurrentRow == IndexRow) SHOWINDEX();
+  if (CurrentRow == QuitRow && Confirmed("About to abandon changes")) return Pass::Quit;
+  if (CurrentRow == HelpRow) HELPBOX();
+  if (CurrentRow == InfoRow) INFOBOX();
+  if (CurrentRow == EndRow && Confirmed("Okay to save changes ?")) {
     WRITESCRIPT();
     return Pass::End;
   }
-  if (CurrentRow == PreviousRow && CurrentRow > 11) {
+  if (CurrentRow == PreviousRow && CurrentRow >= FirstVariableRow) {
     if (!EDITVALUE(CurrentRow)) return Pass::Continue;
   }
   SHOWSTATUS();
-  if (CurrentRow > 11) SHOWHELP(CurrentRow);
-  if (CurrentRow < 12) CurrentRow = PreviousRow;
+  if (CurrentRow >= FirstVariableRow) SHOWHELP(CurrentRow);
+  if (CurrentRow < FirstVariableRow) CurrentRow = PreviousRow;
   SHOWSTATUS();
   return Pass::Continue;
 }
@@ -159,12 +153,12 @@ Pass OnePass() {
 }  // namespace
 
 void SHOWSTATUS() {
-  if (CurrentRow <= 11) return;
-  WriteAt(3, 49, GreyOnRed, std::string(16, ' '));
-  WriteAt(3, 49, YellowOnBlack, RowName[CurrentRow].substr(0, 16));
-  WriteAt(4, 49, GreyOnRed, std::string(30, ' '));
+  if (CurrentRow < FirstVariableRow) return;
+  WriteAt(3, 49, Palette.status_frame, std::string(16, ' '));
+  WriteAt(3, 49, Palette.status_text, RowName[CurrentRow].substr(0, 16));
+  WriteAt(4, 49, Palette.status_frame, std::string(30, ' '));
   // A longer value is cut at column 78, so the frame stays whole.
-  WriteAt(4, 49, YellowOnBlack, RowValue[CurrentRow].substr(0, 30));
+  WriteAt(4, 49, Palette.status_text, RowValue[CurrentRow].substr(0, 30));
 }
 
 int RunTalvex(std::string& message) {
@@ -179,7 +173,7 @@ int RunTalvex(std::string& message) {
     }
   } catch (const FatalError& error) {
     LeaveScreen(false);
-    message = error.message;
+    message = error.what();
     return 1;
   } catch (const pc::ConsoleClosed&) {
     CLOCKSWITCH(0);
@@ -195,13 +189,5 @@ void ResetTalvex() {
   ResetDialogs();
   ResetHelpPanel();
   ResetTextOut();
-  ResetWindowKit();
-  SaveArea(0, -1);
-  ResetWindowDrawing();
-  ResetWindowParams();
-  ResetListColours();
-  ResetFieldParams();
-  ResetKeys();
-  ResetClock();
-  ResetSavedCursor();
+  ResetWindows();
 }

@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <string>
 
+// The kit's numbers of the windows of the main screen and the dialogs.
+constexpr int16_t DialogWindow = 10;  // the confirmation box and the HELP and INFO boxes
+constexpr int16_t VariablesWindow = 15;
+constexpr int16_t HelpWindow = 16;
+constexpr int16_t IndexWindow = HelpWindow;  // the INDEX dialog takes the help window's number
+
 // The row picked last (0 after Esc in the list) and the row current at the start of the
 // loop's pass.
 extern int16_t CurrentRow;

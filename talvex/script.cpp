@@ -172,7 +172,7 @@ class WriteGuard {
 };
 
 [[noreturn]] void Fail(int error) {
-  throw FatalError{std::string(ScriptFile) + ": " + std::strerror(error)};
+  throw FatalError(std::string(ScriptFile) + ": " + std::strerror(error));
 }
 
 // 0, or the errno of what failed.

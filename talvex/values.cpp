@@ -19,7 +19,7 @@ namespace {
 constexpr const char* ValueFile = "talvex.dat";
 
 [[noreturn]] void Fail(const std::string& reason) {
-  throw FatalError{std::string(ValueFile) + ": " + reason};
+  throw FatalError(std::string(ValueFile) + ": " + reason);
 }
 
 class OpenFile {
@@ -28,7 +28,6 @@ class OpenFile {
   ~OpenFile() { ::close(fd_); }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
 
  private:
   int fd_;

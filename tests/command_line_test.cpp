@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/temp_folder.h"
 #include "tmux.h"
 
 namespace {
@@ -33,8 +34,8 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
       {"talvex", "", 1, "", "talvex: not a terminal"},
       {"talguide", "", 1, "", "talguide: not a terminal"},
   };
-  char dir_template[] = "/tmp/talven-cli-XXXXXX";
-  const std::string dir = mkdtemp(dir_template);
+  const TempFolder folder("talven-cli");
+  const std::string dir = folder.path().string();
   const std::string out = dir + "/out";
   const std::string err = dir + "/err";
   for (const Case& c : cases) {
@@ -66,7 +67,6 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
   }
   // Nothing is written in the folder it runs in.
   EXPECT_EQ(tmux::run("ls -A " + tmux::quote(dir)), "err\nout\n");
-  tmux::run("rm -rf " + tmux::quote(dir));
 }
 
 // An answer that cannot be written is not a success.

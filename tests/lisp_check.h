@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/temp_folder.h"
+
 struct LispRun {
   int exit_code = -1;
   // Every line the stand-in printed: "setvar NAME VALUE", "refused NAME VALUE",
@@ -159,9 +161,8 @@ inline LispRun RunAutoLisp(const std::filesystem::path& folder,
 // afterwards.
 inline LispRun RunUpdateScript(const std::filesystem::path& script_path,
                                const std::vector<std::string>& refused = {}) {
-  std::string name = (std::filesystem::temp_directory_path() / "talvex-lisp-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  const std::filesystem::path folder = name;
+  const TempFolder scratch("talvex-lisp");
+  const std::filesystem::path& folder = scratch.path();
   std::filesystem::copy_file(script_path, folder / "$$$.lsp");
   std::vector<std::string> options;
   for (const std::string& variable : refused) {
@@ -170,9 +171,7 @@ inline LispRun RunUpdateScript(const std::filesystem::path& script_path,
   }
   options.push_back("--load");
   options.push_back("$$$.lsp");
-  LispRun run = RunAutoLisp(folder, options);
-  std::filesystem::remove_all(folder);
-  return run;
+  return RunAutoLisp(folder, options);
 }
 
 // The (variable, value) setvar calls that the update script at script_path makes.

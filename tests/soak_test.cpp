@@ -17,6 +17,7 @@
 
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/talvex_watch.h"
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
 #include "tests/lisp_check.h"
@@ -38,7 +39,7 @@ constexpr bool Sanitized = false;
 constexpr long SoakEvents = Sanitized ? 100000 : 1000000;
 constexpr uint64_t Seed = 0x7A1E'C0DE'1992'0505;
 
-constexpr uint16_t Enter = 13, Esc = 27, Tab = 9;
+using namespace pc::key;
 
 // SplitMix64: the same numbers from every compiler and library, which the standard
 // distributions do not promise.
@@ -107,8 +108,8 @@ class SoakSource {
 
  private:
   uint16_t Key() {
-    static constexpr uint16_t Moves[] = {0x4800, 0x5000, 0x4B00, 0x4D00, 0x4700, 0x4F00, 0x4900, 0x5100};
-    static constexpr uint16_t Editing[] = {8, 0x5300, 0x5200, 5, 9, 0x0F00, 127};
+    static constexpr uint16_t Moves[] = {Up, Down, Left, Right, Home, End, PgUp, PgDn};
+    static constexpr uint16_t Editing[] = {Backspace, Del, Ins, CtrlE, Tab, ShiftTab, CtrlBackspace};
     static constexpr char Typed[] = "0123456789001.,-  .5abcxyz\"\\";
     const int pick = random_.Below(100);
     if (pick < 30) return Enter;

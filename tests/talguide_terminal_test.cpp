@@ -57,8 +57,7 @@ std::vector<std::string> Rows(tmux::Pane& pane) {
 TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
   REQUIRE_TMUX();
   tmux::Pane pane;
-  pane.start("stty -g > " + pane.dir() + "/before; env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide) +
-             "; echo \"EXIT $?\"; stty -g > " + pane.dir() + "/after; exec sleep 600");
+  pane.start_watched("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide));
   ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(1); })) << pane.screen();
   pane.keys("PageDown");
   ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(24); })) << pane.screen();

@@ -11,35 +11,30 @@
 #include <set>
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
+#include "tests/expected_script.h"
+#include "tests/temp_folder.h"
 #include "tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t Down = 0x5000, Home = 0x4700, Enter = 13;
+using namespace pc::key;
 
 // What an earlier END left in the folder.
-const std::string OldScript =
-    "(SETQ EL 0)\r\n(command \"shell\" \"del $$$.lsp\")\r\n(graphscr)\r\n(setq oe *error*)\r\n"
-    "(DEFUN $$$ ()\r\n(DEFUN *ERROR* (MSG)\r\n(SETQ EL (+ EL 1))\r\n($$$)\r\n)\r\n"
-    "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))\r\n"
-    "(if (= el  0 )\r\n(progn\r\n(setvar \"cmdecho\" 0)\r\n(setq el (1+ el))\r\n)\r\n)\r\n"
-    "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))\r\n"
-    "(setq *error* oe)\r\n(setq $$$ nil)\r\n(prin1)\r\n)\r\n($$$)\r\n";
+const std::string& OldScript = CmdechoScript().whole;
 
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    char name[] = "/tmp/talvex-full-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    mount_point_ = name;
+    mount_point_ = MakeTempFolder("talvex-full");
     int status = -1;
     const std::string said =
         tmux::run("mount -t tmpfs -o size=16k tmpfs " + tmux::quote(mount_point_) + " 2>&1", &status);
@@ -58,7 +53,7 @@ class FullDisk : public ::testing::Test {
   void TearDown() override {
     if (!old_dir_.empty()) fs::current_path(old_dir_);
     if (mounted_) tmux::run("umount " + tmux::quote(mount_point_));
-    if (!mount_point_.empty()) fs::remove_all(mount_point_);
+    if (!mount_point_.empty()) RemoveTempFolder(mount_point_);
   }
 
   // Bytes a new file can still take.

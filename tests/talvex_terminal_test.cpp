@@ -71,10 +71,8 @@ class Session {
   // TALVEX between two snapshots of the tty's modes; its exit status is printed after it.
   // `runner` goes before the program (setpriv ...).
   void start(const std::string& environment = "TERM=tmux-256color", const std::string& runner = "") {
-    const std::string& dir = pane_.dir();
-    pane_.start("stty -g > " + dir + "/before; cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 " +
-                environment + " " + runner + " " + tmux::quote(Talvex) + "; echo \"EXIT $?\"; stty -g > " +
-                dir + "/after; exec sleep 600");
+    pane_.start_watched("cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 " + environment + " " + runner + " " +
+                        tmux::quote(Talvex));
   }
   // The main screen is up with the bar on the menu's top corner.
   bool ready() {
@@ -336,6 +334,8 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
   } cases[] = {
       {"SIGTERM in the input window", SIGTERM, nullptr, Where::InputWindow, 143},
       {"SIGHUP in the END confirmation", SIGHUP, nullptr, Where::EndConfirmation, 129},
+      {"SIGUSR1 in the END confirmation", SIGUSR1, nullptr, Where::EndConfirmation, 138},
+      {"SIGPIPE in the input window", SIGPIPE, nullptr, Where::InputWindow, 141},
       {"kill-pane in the input window", 0, "kill-pane -t probe", Where::InputWindow, 0},
       {"kill-session in the END confirmation", 0, "kill-session -t probe", Where::EndConfirmation, 0},
   };
@@ -471,7 +471,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
     const char* dialog;
     int columns;
     int rows;
-  } shrinks[] = {{"input window", 60, 20}, {"END confirmation", 80, 24}};
+  } shrinks[] = {{"input window", 60, 20}, {"END confirmation", 79, 24}};
   for (const auto& shrink : shrinks) {
     if (std::string(shrink.dialog) == "END confirmation") {
       ASSERT_TRUE(s.end_box());
@@ -481,7 +481,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
     const std::string size = std::to_string(shrink.columns) + " x " + std::to_string(shrink.rows);
     s.pane().tmux("resize-window -t probe -x " + std::to_string(shrink.columns) + " -y " + std::to_string(shrink.rows));
     ASSERT_TRUE(s.pane().shows("The terminal is too small.")) << shrink.dialog << ":\n" << s.pane().screen();
-    EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 25 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
+    EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 24 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
     s.pane().tmux("resize-window -t probe -x 80 -y 25");
     EXPECT_TRUE(tmux::eventually([&] { return without_clock(s.cells()) == exact; }))
         << shrink.dialog << ":\n" << s.pane().screen();

@@ -26,9 +26,7 @@ using namespace tmux;
 // The probe between two snapshots of the tty's modes; the pane stays afterwards. True
 // once the probe shows its screen.
 bool start_probe(Pane& pane, const std::string& environment) {
-  const std::string& dir = pane.dir();
-  pane.start("stty -g > " + dir + "/before; trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe +
-             "; echo \"EXIT $?\"; stty -g > " + dir + "/after; exec sleep 600");
+  pane.start_watched("trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe);
   return pane.shows("READY");
 }
 
@@ -217,9 +215,9 @@ TEST(TerminalConsole, SmallTerminalShowsANoticeUntilLargeEnough) {
 
   pane.tmux("resize-window -t probe -x 60 -y 20");
   ASSERT_TRUE(pane.shows("too small")) << pane.screen();
-  EXPECT_TRUE(pane.shows("60 x 20: at least 80 x 25 is needed.")) << pane.screen();
+  EXPECT_TRUE(pane.shows("60 x 20: at least 80 x 24 is needed.")) << pane.screen();
   pane.tmux("resize-window -t probe -x 79 -y 30");
-  EXPECT_TRUE(pane.shows("79 x 30: at least 80 x 25 is needed.")) << pane.screen();
+  EXPECT_TRUE(pane.shows("79 x 30: at least 80 x 24 is needed.")) << pane.screen();
 
   pane.tmux("resize-window -t probe -x 80 -y 25");
   EXPECT_TRUE(eventually([&] { return pane.screen_with_attributes() == exact; })) << pane.screen();

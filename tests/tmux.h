@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/temp_folder.h"
+
 namespace tmux {
 
 inline std::string quote(const std::string& s) {
@@ -59,14 +61,74 @@ inline bool eventually(const std::function<bool()>& condition, double seconds = 
   return condition();
 }
 
+// A capture with the cells drawn in the line-drawing set (between SO and SI, as tmux's
+// capture-pane -e marks them) as the characters they show, so a screen reads the same
+// however its lines were sent.
+inline std::string from_line_drawing(const std::string& capture) {
+  std::string out;
+  bool acs = false;
+  for (size_t i = 0; i < capture.size(); ++i) {
+    const char c = capture[i];
+    if (c == '\x1b') {  // an SGR sequence stays as it is
+      const size_t end = capture.find('m', i);
+      out += capture.substr(i, end == std::string::npos ? std::string::npos : end + 1 - i);
+      if (end == std::string::npos) break;
+      i = end;
+      continue;
+    }
+    if (c == '\x0e' || c == '\x0f') {
+      acs = c == '\x0e';
+      continue;
+    }
+    const char* glyph = nullptr;
+    if (acs) {
+      switch (c) {
+        case 'j': glyph = "┘"; break;
+        case 'k': glyph = "┐"; break;
+        case 'l': glyph = "┌"; break;
+        case 'm': glyph = "└"; break;
+        case 'n': glyph = "┼"; break;
+        case 'q': glyph = "─"; break;
+        case 't': glyph = "├"; break;
+        case 'u': glyph = "┤"; break;
+        case 'v': glyph = "┴"; break;
+        case 'w': glyph = "┬"; break;
+        case 'x': glyph = "│"; break;
+        case 'a': glyph = "▒"; break;
+        default: break;
+      }
+    }
+    if (glyph != nullptr) {
+      out += glyph;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A capture -e without its SGR sequences: the text alone.
+inline std::string without_sgr(const std::string& capture) {
+  std::string out;
+  for (size_t i = 0; i < capture.size(); ++i) {
+    if (capture[i] == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
+      i = end;
+      continue;
+    }
+    out += capture[i];
+  }
+  return out;
+}
+
 // A tmux server of our own with one 80 x 25 pane, and a folder for the run's files.
 class Pane {
  public:
   Pane() {
     static int count = 0;
     socket_ = "talven-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    char dir_template[] = "/tmp/talven-terminal-XXXXXX";
-    dir_ = mkdtemp(dir_template);
+    dir_ = MakeTempFolder("talven-terminal").string();
   }
   ~Pane() {
     // The server leaves its socket behind when killed.
@@ -74,17 +136,30 @@ class Pane {
     while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
     tmux("kill-server");
     if (!socket_path.empty()) unlink(socket_path.c_str());
-    run("rm -rf " + quote(dir_));
+    RemoveTempFolder(dir_);
   }
 
   void start(const std::string& command) {
     tmux("new-session -d -s probe -x 80 -y 25 " + quote("sh -c " + quote(command)));
   }
+  // A watched run: `command` between two snapshots of the tty's modes, dir()/before and
+  // dir()/after, with "EXIT status" printed after it; the pane stays open afterwards.
+  void start_watched(const std::string& command) {
+    start("stty -g > " + dir_ + "/before; " + command + "; echo \"EXIT $?\"; stty -g > " + dir_ +
+          "/after; exec sleep 600");
+  }
+  // A pane of another size.
+  void start(const std::string& command, int columns, int rows) {
+    tmux("new-session -d -s probe -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         quote("sh -c " + quote(command)));
+  }
+  // From now on every byte the program sends to the pane is appended to `path` too.
+  void record_output(const std::string& path) { tmux("pipe-pane -o -t probe " + quote("cat >> " + quote(path))); }
   std::string tmux(const std::string& args) {
     return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
   }
-  std::string screen() { return tmux("capture-pane -p -t probe"); }
-  std::string screen_with_attributes() { return tmux("capture-pane -p -e -t probe"); }
+  std::string screen() { return without_sgr(screen_with_attributes()); }
+  std::string screen_with_attributes() { return from_line_drawing(tmux("capture-pane -p -e -t probe")); }
   std::string line(int row) {
     std::istringstream s(screen());
     std::string text;
@@ -122,6 +197,21 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The entries of the 256-colour palette nearest the CGA's 16 colours, in the PC's order,
+// which the console draws the PC's colours in on a 256-colour terminal.
+constexpr int Cga256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+// A 256-colour entry the console uses for a PC colour, as that colour's number among the
+// terminal's first 16 (see TerminalColour), so that tests read the PC's colour whatever
+// the depth; other entries as they are.
+inline int colour_of_256(int entry) {
+  constexpr int Terminal[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int c = 0; c < 16; ++c) {
+    if (Cga256[c] == entry) return Terminal[c];
+  }
+  return entry;
+}
+
 inline std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
   std::vector<std::vector<Cell>> rows(1);
   Cell state;
@@ -157,7 +247,7 @@ inline std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
           else if (v >= 100 && v <= 107) state.bg = v - 100 + 8;
           else if (v == 49) state.bg = -1;
           else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-            (v == 38 ? state.fg : state.bg) = p[k + 2];
+            (v == 38 ? state.fg : state.bg) = colour_of_256(p[k + 2]);
             k += 2;
           }
         }

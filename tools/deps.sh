@@ -27,6 +27,7 @@ needs_test() {
   needs_build
   need libgtest-dev have_file /usr/include/gtest/gtest.h
   need libbenchmark-dev have_file /usr/include/benchmark/benchmark.h
+  need libvterm-dev have_file /usr/include/vterm.h
   need tmux command -v tmux
   need sbcl command -v sbcl
   need dialog command -v dialog

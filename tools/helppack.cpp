@@ -32,7 +32,7 @@ std::vector<std::string> CatalogueNames() {
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw HelpSourceError{path + ": cannot be read\n"};
+  if (!in) throw HelpSourceError(path + ": cannot be read\n");
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -115,12 +115,12 @@ void WriteGenerated(const std::vector<HelpSourcePage>& pages, const std::string&
     out.close();
     if (!out) {
       std::remove(temporary.c_str());
-      throw HelpSourceError{output + ": cannot be written\n"};
+      throw HelpSourceError(output + ": cannot be written\n");
     }
   }
   if (std::rename(temporary.c_str(), output.c_str()) != 0) {
     std::remove(temporary.c_str());
-    throw HelpSourceError{output + ": cannot be written\n"};
+    throw HelpSourceError(output + ": cannot be written\n");
   }
 }
 
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const HelpSourceError& e) {
-    std::cerr << e.message;
+    std::cerr << e.what();
     return 1;
   }
 }

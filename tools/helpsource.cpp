@@ -28,7 +28,7 @@ class Faults {
     if (count_ == 0) return;
     std::string text = text_;
     if (count_ > Shown) text += file_ + ": " + std::to_string(count_ - Shown) + " more faults\n";
-    throw HelpSourceError{text};
+    throw HelpSourceError(text);
   }
 
  private:

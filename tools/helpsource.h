@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/error.h"
+
 enum class HelpLineKind { Text, Blank, PlainHeader, Rule };
 
 struct HelpSourceLine {
@@ -29,8 +31,8 @@ struct HelpSourcePage {
 };
 
 // Every fault found, one "file:line: message" a line.
-struct HelpSourceError {
-  std::string message;
+struct HelpSourceError : pc::Error {
+  using Error::Error;
 };
 
 constexpr int HelpLineWidth = 60;

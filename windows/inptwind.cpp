@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/keycodes.h"
 #include "services/lineedit.h"
 #include "services/video.h"
 #include "services/winparams.h"
+#include "windows/kit_rules.h"
 #include "windows/wind_rez.h"
 
 namespace {
 
-constexpr int16_t PopupWindow = 21;
 constexpr int16_t Height = 5;
 
 std::string trimmed(const std::string& text) {
@@ -22,15 +23,6 @@ std::string trimmed(const std::string& text) {
   const std::size_t last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
 }
-
-std::string upper_cased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-int modulo(int value, int divisor) { return ((value % divisor) + divisor) % divisor; }
 
 // (whole + half / 2), a half going to the even neighbour.
 int16_t half_to_even(int whole, int half) {
@@ -53,9 +45,9 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
     return;
   }
   accepted = 1;
-  const std::string format = upper_cased(mode);
+  const std::string format = kit::upper_case(mode);
 
-  const int window_colour = modulo(colour, 1000);
+  const int window_colour = kit::modulo(colour, 1000);
   const int w = window_colour & 127;
   f.FldLen = length;
   f.FldAttr = static_cast<int16_t>(w);
@@ -90,7 +82,7 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
   std::string buffer(static_cast<std::size_t>(length) + 10, ' ');
   EDITFIELD(value, buffer, allowed);
 
-  if (f.ExitCode == 27) {
+  if (f.ExitCode == pc::key::Esc) {
     value = starting;
     accepted = 0;
   } else {

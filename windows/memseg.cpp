@@ -1,12 +1,11 @@
 // The 22 save areas and SaveArea.
 #include "windows/memseg.h"
 
+#include "pc/console.h"
 #include "pc/machine.h"
 #include "services/winparams.h"
 
 namespace {
-
-constexpr int ScreenRows = 25;
 
 // Index 0 stays empty: window 0 has no save area. A released area keeps one cell.
 std::array<SaveAreaCells, WindowCount> make_areas() {
@@ -30,7 +29,7 @@ void reallocate(int window, std::size_t cells) {
 std::size_t save_size() {
   const WindowParamsBlock& p = WindowParams;
   const int columns = pc::machine().bios().columns;
-  if (p.AreaWidth < 1 || p.AreaHeight < 1 || p.AreaWidth > columns || p.AreaHeight > ScreenRows) return 1;
+  if (p.AreaWidth < 1 || p.AreaHeight < 1 || p.AreaWidth > columns || p.AreaHeight > pc::ScreenRows) return 1;
   return static_cast<std::size_t>(p.AreaWidth * p.AreaHeight);
 }
 

@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/keycodes.h"
 #include "services/keys.h"
 #include "services/listcolours.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
+#include "windows/kit_rules.h"
 #include "windows/wind_rez.h"
 
 namespace {
 
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Esc = 27;
-constexpr uint16_t Tab = 9;
-
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using pc::key::Enter;
+using pc::key::Esc;
+using pc::key::Tab;
 
 class List {
  public:
@@ -29,12 +29,10 @@ class List {
     // An empty item has no hot letter; 0 is no key that searches.
     for (int k = 1; k <= count; ++k) {
       const std::string& text = items_[static_cast<std::size_t>(k)];
-      hot_.push_back(text.empty() ? 0 : static_cast<unsigned char>(upper_case(text.front())));
+      hot_.push_back(text.empty() ? 0 : static_cast<unsigned char>(kit::upper_case(text.front())));
     }
   }
 
-  int count() const { return count_; }
-  int rows() const { return rows_; }
   bool fits() const { return count_ <= rows_; }
 
   // Item `first` on row 1 and those after it below, as far as there are rows and items.
@@ -110,7 +108,7 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
     const bool from_mouse = WindowParams.KeyFromMouse == 1;
     int s = 0;
     switch (key) {
-      case keycode::Down:
+      case pc::key::Down:
         if (i < n) {
           s = 1;
         } else if (from_mouse) {
@@ -119,7 +117,7 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
           s = 1 - i;
         }
         break;
-      case keycode::Up:
+      case pc::key::Up:
         if (i > 1) {
           s = -1;
         } else if (from_mouse) {
@@ -128,16 +126,16 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
           s = n - i;
         }
         break;
-      case keycode::PgDn:
+      case pc::key::PgDn:
         s = i < n ? 2 * rows - r : 0;
         break;
-      case keycode::PgUp:
+      case pc::key::PgUp:
         s = i > 1 ? -(rows + r - 1) : 0;
         break;
-      case keycode::End:
+      case pc::key::End:
         s = n - i;
         break;
-      case keycode::Home:
+      case pc::key::Home:
         s = 1 - i;
         break;
       case Enter:
@@ -150,7 +148,7 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
         break;
       default:
         if (key >= 1 && key <= 255) {
-          const int found = list.search(i, static_cast<unsigned char>(upper_case(static_cast<char>(key))));
+          const int found = list.search(i, static_cast<unsigned char>(kit::upper_case(static_cast<char>(key))));
           if (found != 0) s = found - i;
         }
         break;

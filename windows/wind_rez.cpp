@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/keys.h"
 #include "services/lineedit.h"
+#include "services/reset.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
+#include "windows/kit_rules.h"
 #include "windows/memseg.h"
 
 KitVariablesBlock KitVariables;
@@ -25,7 +28,6 @@ constexpr int16_t NoHighlight = 81;
 
 constexpr int16_t FirstSavedWindow = 1;
 constexpr int16_t LastWindow = 22;
-constexpr int16_t PopupWindow = 21;
 
 bool style_accepted(int16_t style) {
   if (style < 0) return false;
@@ -33,13 +35,9 @@ bool style_accepted(int16_t style) {
   return AcceptedStyles.find(digits) != std::string_view::npos;
 }
 
-int16_t modulo(int value, int divisor) { return static_cast<int16_t>(((value % divisor) + divisor) % divisor); }
-
 // The frame lines a window was drawn with: a code that is not accepted was drawn with a
 // blank border, whatever its last digit says.
-int16_t frame_lines(int16_t style) { return style_accepted(style) ? modulo(style, 10) : int16_t{0}; }
-
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+int16_t frame_lines(int16_t style) { return style_accepted(style) ? kit::modulo(style, 10) : int16_t{0}; }
 
 // The kit's tables hold numbers 0 to 22 only; any other number names no window.
 bool known_window(int16_t window) { return window >= 0 && window <= LastWindow; }
@@ -58,7 +56,7 @@ void InitWindows(const int16_t& fast_video, const int16_t& sound, const int16_t&
   WindowParams.WinDirect = fast_video;
   FieldParams.FldDirect = fast_video;
   kit.SoundMode = sound;
-  WindowParams.ShadowAttr = modulo(shadow_colour, 128);
+  WindowParams.ShadowAttr = kit::modulo(shadow_colour, 128);
   kit.InverseHot = inverse_hot;
   FieldParams.DecimalChar = decimal_point != 0 ? int16_t{46} : int16_t{44};
   kit.PositionMarker = position_marker != 0 ? int16_t{1} : int16_t{0};
@@ -79,8 +77,8 @@ void OpenWindow(const int16_t& window, const std::string& title, int16_t& row, i
   p.ShadowPos = 0;
   if (style_accepted(style)) {
     p.WinTitled = style > 99 ? int16_t{1} : int16_t{0};
-    p.FrameStyle = modulo(style, 10);
-    p.ShadowPos = static_cast<int16_t>(modulo(style, 100) / 10);
+    p.FrameStyle = kit::modulo(style, 10);
+    p.ShadowPos = static_cast<int16_t>(kit::modulo(style, 100) / 10);
   }
   kit.PreviousWindow = kit.CurrentWindow;
   if (kit.PopupKind > 2 && style == 0) p.WinStatus = 2;
@@ -204,15 +202,15 @@ void MessageBox(const std::string& text, const std::string& keys, std::string& a
   const int16_t width = style == 0 ? length : static_cast<int16_t>(length + 4);
 
   kit.PopupKind = 4;
-  OpenWindow(PopupWindow, text, row, column, width, height, modulo(colour, 255), style);
+  OpenWindow(PopupWindow, text, row, column, width, height, kit::modulo(colour, 255), style);
   ErrorSound();
 
   std::string wanted;
-  for (char c : keys) wanted.push_back(upper_case(c));
+  for (char c : keys) wanted.push_back(kit::upper_case(c));
   for (;;) {
-    const char c = upper_case(static_cast<char>(GETKEY() & 0xFF));
+    const char c = kit::upper_case(static_cast<char>(GETKEY() & 0xFF));
     answer.assign(1, c);
-    if (c == 27) break;
+    if (c == pc::key::Esc) break;
     if (keys.empty()) {
       answer.clear();
       break;
@@ -238,3 +236,9 @@ void ErrorSound() {
 }
 
 void ResetWindowKit() { KitVariables = KitVariablesBlock{}; }
+
+void ResetWindows() {
+  ResetWindowKit();
+  SaveArea(0, -1);
+  ResetServices();
+}

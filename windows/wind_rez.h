@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// The window the kit's pop-ups open in: the message box and the input window.
+constexpr int16_t PopupWindow = 21;
+
 // The kit variables, shared by the kit's modules.
 struct KitVariablesBlock {
   int16_t CurrentWindow = -1;
@@ -38,3 +41,5 @@ void ErrorSound();
 
 // Back to the state at program start (tests).
 void ResetWindowKit();
+// The kit, its save areas and every service under it back to program start (tests).
+void ResetWindows();

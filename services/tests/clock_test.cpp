@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/clock.h"
+#include "tests/screen_rig.h"
 
 namespace {
 
@@ -54,21 +55,19 @@ void record(void* context) {
   }
 }
 
-class Clock : public ::testing::Test {
+class Clock : public ::testing::Test, protected rig::ScreenRig {
  protected:
   void SetUp() override {
     ResetClock();
-    m.set_vector(0x1C, found);
+    machine.set_vector(0x1C, found);
     const int16_t hours_24 = 0, seconds = 1, interval = 18, row = ClockRow, column = ClockColumn;
     const int16_t attribute = 0x0E, fast = 1;
     CLOCKSET(hours_24, seconds, interval, row, column, attribute, fast);
   }
-  void TearDown() override { switch_clock(0); }
-  static void switch_clock(int16_t on) { CLOCKSWITCH(on); }
-  std::string cells() const { return pc::frame_text(m.frame(), ClockRow, ClockColumn, 10); }
+  void TearDown() override { CLOCKSWITCH(0); }
+  std::string cells() const { return pc::frame_text(machine.frame(), ClockRow, ClockColumn, 10); }
 
-  pc::ScriptedConsole console;  // 10:00:00 on the virtual clock
-  pc::Machine m{console};
+  // The console's virtual clock starts at 10:00:00.
   Recorder recorder;
   const pc::InterruptVector found{record, &recorder};
 };
@@ -76,8 +75,8 @@ class Clock : public ::testing::Test {
 TEST_F(Clock, WrittenAtTheNextTickThenEveryEighteenTicks) {
   recorder.scribble = true;
   console.wait_ms(3500).key('x');
-  switch_clock(1);
-  m.key_read();
+  CLOCKSWITCH(1);
+  machine.key_read();
   ASSERT_GE(recorder.texts.size(), 60u);
   std::vector<size_t> redraws;
   for (size_t i = 0; i < recorder.texts.size(); ++i) {
@@ -91,8 +90,8 @@ TEST_F(Clock, WrittenAtTheNextTickThenEveryEighteenTicks) {
 
 TEST_F(Clock, TheUserSeesTheSecondsCountAtRowFourColumnTwelve) {
   console.wait_ms(3500).key('x');
-  switch_clock(1);
-  m.key_read();
+  CLOCKSWITCH(1);
+  machine.key_read();
   std::vector<std::string> shown;
   for (const pc::Frame& f : console.frames()) {
     const std::string t = pc::frame_text(f, ClockRow, ClockColumn, 10);
@@ -106,31 +105,31 @@ TEST_F(Clock, TheUserSeesTheSecondsCountAtRowFourColumnTwelve) {
 TEST_F(Clock, RemovalRestoresTheVectorAndBlanksTheCellsInTheClockAttribute) {
   for (int round = 0; round < 2; ++round) {
     recorder.ticks.clear();
-    switch_clock(1);
-    switch_clock(1);
-    EXPECT_NE(m.get_vector(0x1C), found);
-    const uint32_t before = m.tick_count();
-    m.delay_us(1000000);
+    CLOCKSWITCH(1);
+    CLOCKSWITCH(1);
+    EXPECT_NE(machine.get_vector(0x1C), found);
+    const uint32_t before = machine.tick_count();
+    machine.delay_us(1000000);
     // Installed twice, still one clock: the vector found is called once a tick.
-    EXPECT_EQ(recorder.ticks.size(), m.tick_count() - before);
+    EXPECT_EQ(recorder.ticks.size(), machine.tick_count() - before);
     EXPECT_EQ(cells().substr(0, 3), "10:");
 
     // Something else drawn there meanwhile: removal blanks in the clock's own attribute.
-    for (int i = 0; i < 10; ++i) m.video()[((ClockRow - 1) * 80 + ClockColumn - 1 + i) * 2 + 1] = 0x4F;
-    switch_clock(0);
-    EXPECT_EQ(m.get_vector(0x1C), found);
-    const pc::Frame f = m.frame();
+    for (int i = 0; i < 10; ++i) machine.video()[((ClockRow - 1) * 80 + ClockColumn - 1 + i) * 2 + 1] = 0x4F;
+    CLOCKSWITCH(0);
+    EXPECT_EQ(machine.get_vector(0x1C), found);
+    const pc::Frame f = machine.frame();
     EXPECT_EQ(cells(), Blanks);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(pc::frame_attribute(f, ClockRow, ClockColumn + i), 0x0E) << i;
     EXPECT_EQ(pc::frame_attribute(f, ClockRow, ClockColumn + 10), 0x07);
 
     // Removed twice: nothing happens, and no tick writes the cells any more.
-    m.video()[((ClockRow - 1) * 80 + ClockColumn - 1) * 2] = 'Z';
-    switch_clock(0);
-    EXPECT_EQ(m.get_vector(0x1C), found);
-    m.delay_us(1000000);
+    machine.video()[((ClockRow - 1) * 80 + ClockColumn - 1) * 2] = 'Z';
+    CLOCKSWITCH(0);
+    EXPECT_EQ(machine.get_vector(0x1C), found);
+    machine.delay_us(1000000);
     EXPECT_EQ(cells(), "Z" + std::string(9, ' '));
-    m.video()[((ClockRow - 1) * 80 + ClockColumn - 1) * 2] = ' ';
+    machine.video()[((ClockRow - 1) * 80 + ClockColumn - 1) * 2] = ' ';
   }
 }
 

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/keys.h"
@@ -20,7 +21,6 @@ class Keys : public ::testing::Test {
     ResetKeys();
     ResetWindowParams();
   }
-  static void mode(int16_t value) { MOUSEMODE(value); }
 
   pc::ScriptedConsole console;
 };
@@ -28,7 +28,7 @@ class Keys : public ::testing::Test {
 TEST_F(Keys, TypeAheadIsThrownAwayAndTheNextCallWaitsForANewKey) {
   console.together({'a', 'b', 'c', 'd'}).wait_ms(300).key('e');
   pc::Machine m(console);
-  mode(1);
+  MOUSEMODE(1);
   EXPECT_EQ(GETKEY(), 0x0061);
   EXPECT_EQ(m.keys_waiting(), 0u);
   EXPECT_EQ(GETKEY(), 'e');
@@ -41,15 +41,15 @@ TEST_F(Keys, KeyboardCodesWithKeyFromMouseZero) {
     uint16_t returned;
   };
   const std::vector<Case> cases = {
-      {0x4D00, 0x4D00},  // Right
+      {pc::key::Right, pc::key::Right},
       {0x0061, 0x0061},  // a
       {0x1E61, 0x0061},  // a with its scan code: a character keeps only its low byte
       {0x1C0D, 0x000D},  // Enter with its scan code
-      {0x3B00, 0x3B00},  // F1
+      {pc::key::F1, pc::key::F1},
   };
   for (const Case& c : cases) console.key(c.pressed);
   pc::Machine m(console);
-  mode(1);
+  MOUSEMODE(1);
   for (const Case& c : cases) {
     WindowParams.KeyFromMouse = 1;
     EXPECT_EQ(GETKEY(), c.returned) << std::hex << c.pressed;
@@ -60,17 +60,17 @@ TEST_F(Keys, KeyboardCodesWithKeyFromMouseZero) {
 TEST_F(Keys, ModeOneMotionDownBeforeRight) {
   console.mickeys(40, 20);
   pc::Machine m(console);
-  mode(1);
-  EXPECT_EQ(GETKEY(), 0x5000);
+  MOUSEMODE(1);
+  EXPECT_EQ(GETKEY(), pc::key::Down);
   EXPECT_EQ(WindowParams.KeyFromMouse, 1);
 }
 
 TEST_F(Keys, SeventeenMickeysUpWaitAndCountOnUntilTheEighteenth) {
   console.mickeys(0, -17).wait_ms(500).mickeys(0, -1);
   pc::Machine m(console);
-  mode(1);
+  MOUSEMODE(1);
   const int64_t start = m.now_us();
-  EXPECT_EQ(GETKEY(), 0x4800);
+  EXPECT_EQ(GETKEY(), pc::key::Up);
   EXPECT_EQ(WindowParams.KeyFromMouse, 1);
   EXPECT_GE(m.now_us() - start, 500000);
 }
@@ -78,15 +78,15 @@ TEST_F(Keys, SeventeenMickeysUpWaitAndCountOnUntilTheEighteenth) {
 TEST_F(Keys, HorizontalTravelOfThirtyFiveMakesLeftOrRight) {
   console.mickeys(34, 0).mickeys(1, 0).mickeys(-35, 0);
   pc::Machine m(console);
-  mode(1);
-  EXPECT_EQ(GETKEY(), 0x4D00);
-  EXPECT_EQ(GETKEY(), 0x4B00);
+  MOUSEMODE(1);
+  EXPECT_EQ(GETKEY(), pc::key::Right);
+  EXPECT_EQ(GETKEY(), pc::key::Left);
 }
 
 TEST_F(Keys, ButtonsGiveTheirCodesAndLeftWins) {
   console.click(1).click(2).click(3).click(1);
   pc::Machine m(console);
-  mode(1);
+  MOUSEMODE(1);
   EXPECT_EQ(GETKEY(), 13);
   EXPECT_EQ(WindowParams.KeyFromMouse, 1);
   EXPECT_EQ(GETKEY(), 27);
@@ -98,7 +98,7 @@ TEST_F(Keys, ButtonsGiveTheirCodesAndLeftWins) {
 TEST_F(Keys, ModeTwoMotionNeverMakesAKeyButButtonsDo) {
   console.mickeys(0, 90).mickeys(200, 0).mickeys(0, -90).click(1).mickeys(-200, 0).click(2);
   pc::Machine m(console);
-  mode(2);
+  MOUSEMODE(2);
   EXPECT_EQ(GETKEY(), 13);
   EXPECT_EQ(WindowParams.KeyFromMouse, 1);
   EXPECT_EQ(GETKEY(), 27);
@@ -108,7 +108,7 @@ TEST_F(Keys, ModeTwoMotionNeverMakesAKeyButButtonsDo) {
 TEST_F(Keys, AHeldButtonGivesOneKeyAndTheNextCallWaitsForItsRelease) {
   console.press(1).wait_ms(500).release().key('b');
   pc::Machine m(console);
-  mode(1);
+  MOUSEMODE(1);
   EXPECT_EQ(GETKEY(), 13);
   const int64_t pressed_at = m.now_us();
   EXPECT_EQ(GETKEY(), 'b');
@@ -133,7 +133,7 @@ TEST_F(Keys, MouseIgnoredWithoutADriverOrInModeZero) {
 TEST_F(Keys, TenSecondsOfWaitingMakeAboutOnePassATick) {
   console.wait_ms(10000).key('x');
   pc::Machine m(console);
-  mode(1);
+  MOUSEMODE(1);
   EXPECT_EQ(GETKEY(), 'x');
   const long passes = KeyPollPasses();
   std::cout << "GETKEY poll passes in 10 s of machine time: " << passes << "\n";

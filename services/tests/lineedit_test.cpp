@@ -6,25 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "services/lineedit.h"
 #include "services/winparams.h"
+#include "tests/screen_rig.h"
 
 namespace {
 
 constexpr int Row = 10;
 constexpr int Column = 20;
 constexpr int Length = 20;
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Esc = 27;
-constexpr uint16_t Backspace = 8;
-constexpr uint16_t Tab = 9;
-constexpr uint16_t CtrlE = 5;
-constexpr uint16_t F1 = 0x3B00;
+using namespace pc::key;
 
-class LineEdit : public ::testing::Test {
+class LineEdit : public ::testing::Test, protected rig::ScreenRig {
  protected:
   void SetUp() override {
     ResetKeys();
@@ -45,12 +42,9 @@ class LineEdit : public ::testing::Test {
     EDITFIELD(initial, buffer, allowed);
     return buffer;
   }
-  std::string field() const { return pc::frame_text(m.frame(), Row, Column, Length); }
+  std::string field() const { return pc::frame_text(machine.frame(), Row, Column, Length); }
   std::string text() const { return field().substr(0, static_cast<size_t>(FieldParams.TextLen)); }
-  int cursor_cell() const { return m.frame().cursor_column - (Column - 1); }
-
-  pc::ScriptedConsole console;
-  pc::Machine m{console};
+  int cursor_cell() const { return machine.frame().cursor_column - (Column - 1); }
 };
 
 struct Case {
@@ -65,32 +59,32 @@ TEST_F(LineEdit, EditingCases) {
   const std::string full = "abcdefghijklmnopqrst";
   const std::vector<Case> cases = {
       {"first key replaces", "abc", "", {'x'}, "x"},
-      {"End then x appends", "abc", "", {keycode::End, 'x'}, "abcx"},
-      {"Right then x inserts", "abc", "", {keycode::Right, 'x'}, "axbc"},
-      {"Home keeps no first-key rule once cleared", "abc", "", {keycode::Right, keycode::Home, 'x'}, "xabc"},
-      {"Home alone keeps the first-key rule", "abc", "", {keycode::Home, 'x'}, "x"},
+      {"End then x appends", "abc", "", {pc::key::End, 'x'}, "abcx"},
+      {"Right then x inserts", "abc", "", {pc::key::Right, 'x'}, "axbc"},
+      {"Home keeps no first-key rule once cleared", "abc", "", {pc::key::Right, pc::key::Home, 'x'}, "xabc"},
+      {"Home alone keeps the first-key rule", "abc", "", {pc::key::Home, 'x'}, "x"},
       {"Space first empties", "abc", "", {' '}, ""},
       {"second Space is a character", "abc", "", {' ', ' ', 'y'}, " y"},
       {"second Space refused when not allowed", "abc", "01", {' ', ' ', '1'}, "1"},
       {"refused character changes nothing", "abc", "01", {'2'}, "abc"},
       {"refused character keeps the first-key rule", "abc", "01", {'2', '1', '0'}, "10"},
-      {"full field refuses in insert mode", full, "", {keycode::End, 'x'}, full},
-      {"full field refuses after Right", full, "", {keycode::Right, 'x'}, full},
-      {"overwrite replaces at the cursor", full, "", {keycode::Ins, 'x', keycode::Right, 'y'}, "xbydefghijklmnopqrst"},
-      {"overwrite refuses at the end of the field", full, "", {keycode::End, keycode::Ins, 'x'}, full},
-      {"overwrite past the text lengthens it", "abc", "", {keycode::End, keycode::Ins, 'x', 'y'}, "abcxy"},
-      {"Ins then a character overwrites", "abc", "", {keycode::Ins, 'x'}, "xbc"},
+      {"full field refuses in insert mode", full, "", {pc::key::End, 'x'}, full},
+      {"full field refuses after Right", full, "", {pc::key::Right, 'x'}, full},
+      {"overwrite replaces at the cursor", full, "", {pc::key::Ins, 'x', pc::key::Right, 'y'}, "xbydefghijklmnopqrst"},
+      {"overwrite refuses at the end of the field", full, "", {pc::key::End, pc::key::Ins, 'x'}, full},
+      {"overwrite past the text lengthens it", "abc", "", {pc::key::End, pc::key::Ins, 'x', 'y'}, "abcxy"},
+      {"Ins then a character overwrites", "abc", "", {pc::key::Ins, 'x'}, "xbc"},
       {"Backspace at 0 does nothing", "abc", "", {Backspace}, "abc"},
-      {"Backspace deletes left", "abc", "", {keycode::End, keycode::Left, Backspace}, "ac"},
-      {"Del at the end does nothing", "abc", "", {keycode::End, keycode::Del}, "abc"},
-      {"Del deletes at the cursor", "abc", "", {keycode::Right, keycode::Del}, "ac"},
-      {"Del clears the first-key rule", "abc", "", {keycode::Del, 'x'}, "xbc"},
-      {"Left at 0 does nothing", "abc", "", {keycode::Left, keycode::End, 'x'}, "abcx"},
-      {"Ctrl+E empties", "abc", "", {keycode::End, CtrlE}, ""},
-      {"Ctrl+E back in insert mode", "abc", "", {keycode::Ins, CtrlE, 'x', 'y', keycode::Home, 'z'}, "zxy"},
+      {"Backspace deletes left", "abc", "", {pc::key::End, pc::key::Left, Backspace}, "ac"},
+      {"Del at the end does nothing", "abc", "", {pc::key::End, pc::key::Del}, "abc"},
+      {"Del deletes at the cursor", "abc", "", {pc::key::Right, pc::key::Del}, "ac"},
+      {"Del clears the first-key rule", "abc", "", {pc::key::Del, 'x'}, "xbc"},
+      {"Left at 0 does nothing", "abc", "", {pc::key::Left, pc::key::End, 'x'}, "abcx"},
+      {"Ctrl+E empties", "abc", "", {pc::key::End, CtrlE}, ""},
+      {"Ctrl+E back in insert mode", "abc", "", {pc::key::Ins, CtrlE, 'x', 'y', pc::key::Home, 'z'}, "zxy"},
       {"ignored keys", "abc", "",
-       {keycode::Up, keycode::Down, Tab, keycode::PgUp, keycode::PgDn, F1, 127, 1, 0x0000}, "abc"},
-      {"ignored keys keep the first-key rule", "abc", "", {keycode::Up, Tab, F1, 'x'}, "x"},
+       {pc::key::Up, pc::key::Down, Tab, pc::key::PgUp, pc::key::PgDn, F1, pc::key::CtrlBackspace, 1, 0x0000}, "abc"},
+      {"ignored keys keep the first-key rule", "abc", "", {pc::key::Up, Tab, F1, 'x'}, "x"},
       {"CP437 characters above 127 are entered", "abc", "", {0x81, 0xE1}, "\x81\xE1"},
       {"initial text cut to the field", full + "uvw", "", {}, full},
   };
@@ -108,9 +102,9 @@ TEST_F(LineEdit, EditingCases) {
 }
 
 TEST_F(LineEdit, PaintsTheFieldOnlyAndKeepsAttributesWhileCharactersMove) {
-  console.key(keycode::Right).key('x').key(keycode::Del).key(Enter);
+  console.key(pc::key::Right).key('x').key(pc::key::Del).key(Enter);
   edit("abc");
-  const pc::Frame f = m.frame();
+  const pc::Frame f = machine.frame();
   for (int c = 0; c < Length; ++c) EXPECT_EQ(pc::frame_attribute(f, Row, Column + c), 0x70) << c;
   EXPECT_EQ(pc::frame_attribute(f, Row, Column - 1), 0x07);
   EXPECT_EQ(pc::frame_attribute(f, Row, Column + Length), 0x07);
@@ -118,34 +112,34 @@ TEST_F(LineEdit, PaintsTheFieldOnlyAndKeepsAttributesWhileCharactersMove) {
 }
 
 TEST_F(LineEdit, CursorFollowsThePositionWithTheShapeOfTheMode) {
-  console.key(keycode::End).key(Enter);
+  console.key(pc::key::End).key(Enter);
   edit("abc");
-  EXPECT_EQ(m.frame().cursor_row, Row - 1);
+  EXPECT_EQ(machine.frame().cursor_row, Row - 1);
   EXPECT_EQ(cursor_cell(), 3);
-  EXPECT_EQ(m.frame().cursor_start, 6);
-  EXPECT_EQ(m.frame().cursor_end, 7);
+  EXPECT_EQ(machine.frame().cursor_start, 6);
+  EXPECT_EQ(machine.frame().cursor_end, 7);
 
-  console.key(keycode::Right).key(keycode::Ins).key(Enter);
+  console.key(pc::key::Right).key(pc::key::Ins).key(Enter);
   edit("abc");
   EXPECT_EQ(cursor_cell(), 1);
-  EXPECT_EQ(m.frame().cursor_start, 1);
-  EXPECT_EQ(m.frame().cursor_end, 7);
+  EXPECT_EQ(machine.frame().cursor_start, 1);
+  EXPECT_EQ(machine.frame().cursor_end, 7);
 
   // Every call starts afresh in insert mode at the start of the field.
   console.key(Enter);
   edit("abc");
   EXPECT_EQ(cursor_cell(), 0);
-  EXPECT_EQ(m.frame().cursor_start, 6);
+  EXPECT_EQ(machine.frame().cursor_start, 6);
 
-  console.key(keycode::Ins).key(keycode::End).key(CtrlE).key(Enter);
+  console.key(pc::key::Ins).key(pc::key::End).key(CtrlE).key(Enter);
   edit("abc");
   EXPECT_EQ(cursor_cell(), 0);
-  EXPECT_EQ(m.frame().cursor_start, 6);
+  EXPECT_EQ(machine.frame().cursor_start, 6);
 }
 
 TEST_F(LineEdit, EnterAndEscBothHandBackTheTextShownAndLeaveTheRestOfTheBuffer) {
   for (const uint16_t exit_key : {Enter, Esc}) {
-    console.key(keycode::End).key('x').key(exit_key);
+    console.key(pc::key::End).key('x').key(exit_key);
     std::string buffer(30, '#');
     EDITFIELD("abc", buffer, "");
     EXPECT_EQ(FieldParams.ExitCode, exit_key == Esc ? 27 : 0);
@@ -155,7 +149,7 @@ TEST_F(LineEdit, EnterAndEscBothHandBackTheTextShownAndLeaveTheRestOfTheBuffer) 
 }
 
 TEST_F(LineEdit, AShortBufferIsLengthenedNotOverrun) {
-  console.key(keycode::End).type("defg").key(Enter);
+  console.key(pc::key::End).type("defg").key(Enter);
   std::string buffer = "..";
   EDITFIELD("abc", buffer, "");
   EXPECT_EQ(buffer, "abcdefg");
@@ -168,7 +162,7 @@ TEST_F(LineEdit, MouseButtonsEndAndHorizontalMotionMovesTheCursor) {
   EXPECT_EQ(FieldParams.ExitCode, 0);
 
   // The text reaches no further than its end; vertical motion does nothing.
-  console.key(keycode::End).mickeys(35, 0).mickeys(0, 18).mickeys(-35, 0).key('x').click(2);
+  console.key(pc::key::End).mickeys(35, 0).mickeys(0, 18).mickeys(-35, 0).key('x').click(2);
   edit("abc");
   EXPECT_EQ(text(), "abxc");
   EXPECT_EQ(FieldParams.ExitCode, 27);
@@ -176,14 +170,14 @@ TEST_F(LineEdit, MouseButtonsEndAndHorizontalMotionMovesTheCursor) {
 
 TEST_F(LineEdit, RetracePacedWritesGiveTheSameFieldAndTakeTheirTime) {
   FieldParams.FldDirect = 0;
-  console.key(keycode::Right).key('x').key(Enter);
-  const int64_t start = m.now_us();
+  console.key(pc::key::Right).key('x').key(Enter);
+  const int64_t start = machine.now_us();
   edit("abc");
   EXPECT_EQ(text(), "axbc");
-  EXPECT_TRUE(m.interrupts_enabled());
+  EXPECT_TRUE(machine.interrupts_enabled());
   // 40 bytes to set the field up, 5 to insert, 4 to copy out: each waits for the start of
   // a retrace, at least the 25 microseconds of a scan line's visible part.
-  EXPECT_GE(m.now_us() - start, 49 * 25);
+  EXPECT_GE(machine.now_us() - start, 49 * 25);
 }
 
 TEST(LineEditMonochrome, WritesTheMonochromeSegmentWithoutPacing) {
@@ -192,18 +186,18 @@ TEST(LineEditMonochrome, WritesTheMonochromeSegmentWithoutPacing) {
   ResetFieldParams();
   pc::ScriptedConsole console;
   console.set_monochrome(true);
-  console.key(keycode::End).key('x').key(Enter);
-  pc::Machine m(console);
+  console.key(pc::key::End).key('x').key(Enter);
+  pc::Machine machine(console);
   FieldParams.FldLen = Length;
   FieldParams.FldRow = Row;
   FieldParams.FldCol = Column;
   FieldParams.FldAttr = 0x70;
   FieldParams.FldDirect = 0;
   std::string buffer(Length, ' ');
-  const int64_t start = m.now_us();
+  const int64_t start = machine.now_us();
   EDITFIELD("abc", buffer, "");
-  EXPECT_EQ(m.now_us(), start);
-  EXPECT_EQ(pc::frame_text(m.frame(), Row, Column, 5), "abcx ");
+  EXPECT_EQ(machine.now_us(), start);
+  EXPECT_EQ(pc::frame_text(machine.frame(), Row, Column, 5), "abcx ");
   EXPECT_EQ(buffer.substr(0, 4), "abcx");
 }
 

@@ -8,6 +8,7 @@
 #include "pc/scripted_console.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
+#include "tests/screen_rig.h"
 
 namespace {
 
@@ -38,28 +39,16 @@ void open(int index, int top, int left, int width, int height, int shadow, int a
 }
 
 // A PC with the backdrop on its screen and the drawing services as at program start.
-struct Rig {
-  explicit Rig(bool mono = false) : machine((console.set_monochrome(mono), console)) {
+struct Rig : rig::ScreenRig {
+  explicit Rig(bool mono = false) : ScreenRig(mono) {
     ResetWindowParams();
     ResetWindowDrawing();
     WindowParams.WinDirect = 1;
     WindowParams.ShadowAttr = 8;
     for (int row = 1; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) {
-        const int at = ((row - 1) * 80 + column - 1) * 2;
-        machine.video()[at] = backdrop(row, column);
-        machine.video()[at + 1] = 0x1E;
-      }
+      for (int column = 1; column <= 80; ++column) put(row, column, backdrop(row, column), 0x1E);
     }
   }
-
-  const pc::Frame& shown() {
-    machine.present();
-    return console.screen();
-  }
-
-  pc::ScriptedConsole console;
-  pc::Machine machine;
 };
 
 // The current working area is the one `expected` holds.
@@ -133,7 +122,7 @@ TEST(WinDraw, ShadowCellsChangeOnlyTheirAttribute) {
     SCOPED_TRACE(testing::Message() << "shadow " << c.shadow);
     Rig fresh;  // a clean screen for each case
     open(10, c.top, c.left, c.width, c.height, c.shadow, 32, c.shadow * 10 + 2);
-    const pc::Frame& f = fresh.shown();
+    const pc::Frame& f = fresh.screen();
     int shadow_cells = 0;
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
@@ -158,7 +147,7 @@ TEST(WinDraw, ShadowCellsChangeOnlyTheirAttribute) {
 TEST(WinDraw, FrameLinesClearTheInsideAndTheWindowIsRecorded) {
   Rig rig;
   open(10, 5, 25, 32, 17, 2, 32, 22);
-  const pc::Frame& f = rig.shown();
+  const pc::Frame& f = rig.screen();
   EXPECT_EQ(pc::frame_text(f, 5, 25, 32), "\xC9" + std::string(30, '\xCD') + "\xBB");
   for (int row = 6; row <= 20; ++row) {
     EXPECT_EQ(pc::frame_text(f, row, 25, 32), "\xBA" + std::string(30, ' ') + "\xBA");
@@ -177,7 +166,7 @@ TEST(WinDraw, FrameLinesClearTheInsideAndTheWindowIsRecorded) {
   // Single lines, and the blank border.
   open(3, 2, 2, 4, 3, 0, 0x71, 1);
   open(4, 2, 10, 4, 3, 0, 0x47, 0);
-  const pc::Frame& g = rig.shown();
+  const pc::Frame& g = rig.screen();
   EXPECT_EQ(pc::frame_text(g, 2, 2, 4), "\xDA\xC4\xC4\xBF");
   EXPECT_EQ(pc::frame_text(g, 3, 2, 4), "\xB3  \xB3");
   EXPECT_EQ(pc::frame_text(g, 4, 2, 4), "\xC0\xC4\xC4\xD9");
@@ -189,7 +178,7 @@ TEST(WinDraw, FrameLinesClearTheInsideAndTheWindowIsRecorded) {
 
 TEST(WinDraw, RecordOnlyAndRefusedRequestsDrawNothingButAreRecorded) {
   Rig rig;
-  const pc::Frame before = rig.shown();
+  const pc::Frame before = rig.screen();
   WindowParams.WinIndex = 21;
   WindowParams.WinAttr = 0x1F;
   request(5, 10, 10, 1, 2, 0, 0, 0);
@@ -205,7 +194,7 @@ TEST(WinDraw, RecordOnlyAndRefusedRequestsDrawNothingButAreRecorded) {
   WINDRAW();
   EXPECT_EQ(WindowParams.WinStatus, 0);
   EXPECT_EQ(WindowTable[12].SaveWidth, 12);
-  EXPECT_EQ(rig.shown(), before);
+  EXPECT_EQ(rig.screen(), before);
 }
 
 TEST(WinDraw, SelectGivesTheWorkingAreaDrawGave) {
@@ -265,7 +254,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
 
   const int16_t row = 2, centred = 100;
   WINPRINT("Help", row, centred);  // from column 8 of the working area
-  const pc::Frame& f = rig.shown();
+  const pc::Frame& f = rig.screen();
   EXPECT_EQ(pc::frame_text(f, 8, 18, 4), "Help");
   EXPECT_EQ(f.character(7, 16), backdrop(8, 17));
   EXPECT_EQ(pc::frame_attribute(f, 8, 18), 0x1F);
@@ -274,7 +263,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   const int16_t column = 1;
   WINPRINT("ABCDEFGHIJ", row, column);
   EXPECT_EQ(p.HotKeyPos, 0);
-  const pc::Frame& g = rig.shown();
+  const pc::Frame& g = rig.screen();
   EXPECT_EQ(pc::frame_text(g, 8, 11, 10), "ABCDEFGHIJ");
   for (int i = 0; i < 10; ++i) EXPECT_EQ(pc::frame_attribute(g, 8, 11 + i), i == 1 ? 0x1E : 0x1F);
 
@@ -284,7 +273,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   WINPRINT(std::string(16, 'y'), frame_column, centred);
   p.HotKeyPos = 81;
   WINPRINT("0123", title_row, frame_column);
-  const pc::Frame& h = rig.shown();
+  const pc::Frame& h = rig.screen();
   EXPECT_EQ(pc::frame_text(h, 5, 10, 19), "0123" + std::string(14, 'x') + static_cast<char>(backdrop(5, 28)));
   EXPECT_EQ(pc::frame_text(h, 6, 12, 16), std::string(16, 'y'));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pc::frame_attribute(h, 5, 10 + i), 0x1F);
@@ -297,7 +286,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   p.WinLeft = 75;
   WINPRINT("0123456789", frame_column, column);
   WINPRINT("0123456789", row, column);
-  const pc::Frame& k = rig.shown();
+  const pc::Frame& k = rig.screen();
   EXPECT_EQ(pc::frame_text(k, 25, 76, 5), "01234");
   EXPECT_EQ(pc::frame_text(k, 25, 1, 5), pc::frame_text(h, 25, 1, 5));
 }
@@ -305,14 +294,14 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
 TEST(WinDraw, RetracePacingCostsAScanLineACellOnColourOnly) {
   Rig rig;
   open(10, 5, 25, 32, 17, 2, 32, 22);
-  const pc::Frame direct = rig.shown();
+  const pc::Frame direct = rig.screen();
 
   Rig paced_run;
   WindowParams.WinDirect = 0;
   int64_t start = paced_run.machine.now_us();
   open(10, 5, 25, 32, 17, 2, 32, 22);
   const int64_t paced = paced_run.machine.now_us() - start;
-  EXPECT_EQ(paced_run.shown(), direct);
+  EXPECT_EQ(paced_run.screen(), direct);
   EXPECT_TRUE(paced_run.machine.interrupts_enabled());
   // 608 cells (544 of the box, 64 of shadow), one horizontal retrace each: measured
   // 20.9 ms of machine time.
@@ -325,8 +314,8 @@ TEST(WinDraw, RetracePacingCostsAScanLineACellOnColourOnly) {
   start = mono.machine.now_us();
   open(10, 5, 25, 32, 17, 2, 32, 22);
   EXPECT_LT(mono.machine.now_us() - start, 100);
-  EXPECT_EQ(mono.shown().cells, direct.cells);
-  EXPECT_TRUE(mono.shown().monochrome);
+  EXPECT_EQ(mono.screen().cells, direct.cells);
+  EXPECT_TRUE(mono.screen().monochrome);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talguide/document.h"
@@ -12,11 +13,7 @@
 
 namespace {
 
-constexpr uint16_t Esc = 27;
-constexpr uint16_t Up = 0x4800;
-constexpr uint16_t Down = 0x5000;
-constexpr uint16_t PgUp = 0x4900;
-constexpr uint16_t PgDn = 0x5100;
+using namespace pc::key;
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
@@ -145,7 +142,10 @@ TEST(Viewer, KeysMoveTheTopLineWithinOneAnd48) {
       {"PgUp from 10", [&] { auto k = to_10; k.push_back(PgUp); return k; }(), 1},
       {"clamped at 48", {PgDn, PgDn, PgDn}, 48},
       {"Down and PgDn at 48", {PgDn, PgDn, PgDn, Down, PgDn}, 48},
-      {"other keys", {PgDn, 0x3B00, 'x', 13, 0x4B00, 0x4700, 0x4F00, 0x5300, 0x2000}, 24},
+      {"other keys",
+       {PgDn, pc::key::F1, 'x', pc::key::Enter, pc::key::Left, pc::key::Home, pc::key::End, pc::key::Del,
+        pc::key::AltD},
+       24},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);

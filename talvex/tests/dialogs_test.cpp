@@ -3,18 +3,19 @@
 
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talvex/dialogs.h"
 #include "talvex/program.h"
+#include "tests/screen_rig.h"
 #include "windows/wind_rez.h"
 
 namespace {
 
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
-constexpr uint16_t Tab = 9, Enter = 13, Esc = 27;
+using namespace pc::key;
 
-class Confirm : public ::testing::Test {
+class Confirm : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
     ResetTalvex();
@@ -26,7 +27,6 @@ class Confirm : public ::testing::Test {
     CONFIRMBOX(message, choice);
     return choice;
   }
-  pc::ScriptedConsole console;
 };
 
 TEST_F(Confirm, EachSwitchKeyMovesToTheOtherButton) {
@@ -40,7 +40,7 @@ TEST_F(Confirm, EachSwitchKeyMovesToTheOtherButton) {
 
 TEST_F(Confirm, EscAndTheMouseDoNotCloseIt) {
   console.key(Esc).click(1).click(2).key('x').then([&] {
-    EXPECT_EQ(pc::frame_text(console.screen(), 13, 31, 8), "< Okay >");
+    EXPECT_EQ(text(13, 31, 8), "< Okay >");
   });
   console.key(Enter);
   EXPECT_EQ(Ask("About to abandon changes"), 1);
@@ -56,15 +56,15 @@ TEST_F(Confirm, MessageCentredAndChosenButtonBright) {
     EXPECT_EQ(pc::frame_attribute(f, 13, 43), 0x17);
   });
   console.key(Tab).then([&] {
-    EXPECT_EQ(pc::frame_attribute(console.screen(), 13, 31), 0x17);
-    EXPECT_EQ(pc::frame_attribute(console.screen(), 13, 43), 0x1F);
+    EXPECT_EQ(attribute(13, 31), 0x17);
+    EXPECT_EQ(attribute(13, 43), 0x1F);
   });
   console.key(Enter);
   EXPECT_EQ(Ask("About to abandon changes"), 2);
 
   console.then([&] {
     // Odd length 21: 42 - 10.
-    EXPECT_EQ(pc::frame_text(console.screen(), 11, 32, 21), "Okay to save changes?");
+    EXPECT_EQ(text(11, 32, 21), "Okay to save changes?");
   });
   console.key(Enter);
   EXPECT_EQ(Ask("Okay to save changes?"), 1);

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "talvex/catalogue.h"
 #include "talvex/editvalue.h"
 #include "talvex/program.h"
+#include "tests/screen_rig.h"
 #include "windows/wind_rez.h"
 
 namespace {
@@ -47,7 +49,7 @@ TEST(ValuePasses, ByTypeCode) {
   }
 }
 
-class EditValue : public ::testing::Test {
+class EditValue : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
     ResetTalvex();
@@ -66,7 +68,6 @@ class EditValue : public ::testing::Test {
       return false;
     }
   }
-  pc::ScriptedConsole console;
   bool editor_result = false;
 };
 
@@ -74,14 +75,14 @@ constexpr int16_t Cmdecho = 26;    // "I1"
 constexpr int16_t Limmin = 86;     // "P"
 constexpr int16_t Dimstyle = 57;   // "RO"
 constexpr int16_t Dimapost = 32;   // "S"
-constexpr uint16_t Enter = 13, Esc = 27;
+using namespace pc::key;
 
 TEST_F(EditValue, ReopensUntilTheValuePasses) {
   int windows = 0;
   console.type("11").key(Enter).then([&] {
     ++windows;
     // Reopened with the refused text as its starting value.
-    EXPECT_EQ(pc::frame_text(console.screen(), 14, 31, 2), "11");
+    EXPECT_EQ(text(14, 31, 2), "11");
   });
   console.type("0").key(Enter);
   ASSERT_TRUE(Edit(Cmdecho, "1"));
@@ -138,7 +139,7 @@ TEST_F(EditValue, TrimmedOrCutValueTakenWithEnterCountsAsChanged) {
 
 TEST_F(EditValue, ReadOnlyShowsItsMessageAndChangesNothing) {
   console.then([&] {
-    EXPECT_EQ(pc::frame_text(console.screen(), 13, 24, 33), "dimstyle is a read-only variable.");
+    EXPECT_EQ(text(13, 24, 33), "dimstyle is a read-only variable.");
   });
   console.key('x');
   ASSERT_TRUE(Edit(Dimstyle, "*UNNAMED"));

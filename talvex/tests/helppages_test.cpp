@@ -196,7 +196,7 @@ std::string Faults(const std::string& source, const std::vector<std::string>& na
     auto pages = ReadHelpSource(source, "pages.txt", names);
     PackHelpSource(pages, "pages.txt");
   } catch (const HelpSourceError& e) {
-    return e.message;
+    return e.what();
   }
   return "";
 }

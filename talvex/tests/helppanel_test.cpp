@@ -8,20 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
 #include "talvex/helppanel.h"
 #include "talvex/textout.h"
+#include "tests/screen_rig.h"
 #include "tools/helpsource.h"
 
 namespace {
 
 constexpr uint8_t PatternAttr = 0x1F;
 
-class HelpPanelTest : public ::testing::Test {
+class HelpPanelTest : public ::testing::Test, protected rig::ScreenRig {
  protected:
-  HelpPanelTest() : machine_(console_) {
+  HelpPanelTest() {
     ResetTables();
     FillCatalogueTables();
     ResetHelpPanel();
@@ -30,16 +29,11 @@ class HelpPanelTest : public ::testing::Test {
   }
 
   void FillPattern() {
-    uint8_t* video = machine_.video();
+    uint8_t* video = machine.video();
     for (int cell = 0; cell < pc::ScreenCells; ++cell) {
       video[cell * 2] = static_cast<uint8_t>('A' + cell % 26);
       video[cell * 2 + 1] = PatternAttr;
     }
-  }
-
-  pc::Frame Screen() {
-    machine_.present();
-    return console_.screen();
   }
 
   // The page's lines as the panel must show them: from the plain source, so that the
@@ -84,8 +78,6 @@ class HelpPanelTest : public ::testing::Test {
     }
   }
 
-  pc::ScriptedConsole console_;
-  pc::Machine machine_;
 };
 
 TEST_F(HelpPanelTest, EveryPageShowsItsTextAndTouchesOnlyThePanel) {
@@ -95,7 +87,7 @@ TEST_F(HelpPanelTest, EveryPageShowsItsTextAndTouchesOnlyThePanel) {
     SHOWHELP(row);
     const std::vector<std::string> lines = ShownLines(RowName[row]);
     ASSERT_GE(lines.size(), 3u);
-    ExpectPanel(Screen(), lines);
+    ExpectPanel(screen(), lines);
   }
 }
 
@@ -109,9 +101,8 @@ TEST_F(HelpPanelTest, ShortPageAfterLongOneLeavesTheLowerRowsCleared) {
   ASSERT_LT(ShownLines(RowName[shortest]).size(), 15u);
   SHOWHELP(longest);
   SHOWHELP(shortest);
-  const pc::Frame screen = Screen();
-  ExpectPanel(screen, ShownLines(RowName[shortest]));
-  EXPECT_EQ(pc::frame_text(screen, 23, 3, 61), std::string(61, ' '));
+  ExpectPanel(screen(), ShownLines(RowName[shortest]));
+  EXPECT_EQ(text(23, 3, 61), std::string(61, ' '));
   // The slots keep the stored form; the unused ones are 60 blanks.
   EXPECT_EQ(HelpPanel.HelpLine[15], std::string(60, ' '));
 }
@@ -120,33 +111,31 @@ TEST_F(HelpPanelTest, RuleLineIsYellowOnLightGreyBoxCharacters) {
   const int16_t row = FindRow("osmode");
   ASSERT_GT(row, 0);
   SHOWHELP(row);
-  const pc::Frame screen = Screen();
   const std::vector<std::string> lines = ShownLines("osmode");
   int rule = 0;
   for (int n = 1; n <= static_cast<int>(lines.size()); ++n)
     if (lines[n - 1][0] == '\xC4') rule = n;
   ASSERT_GT(rule, 0);
-  EXPECT_EQ(pc::frame_text(screen, rule + 8, 3, 60), std::string(60, '\xC4'));
-  EXPECT_EQ(pc::frame_attribute(screen, rule + 8, 3), 126);
-  EXPECT_EQ(pc::frame_attribute(screen, rule + 8, 62), 126);
-  EXPECT_EQ(pc::frame_text(screen, rule + 8, 63, 1), " ");
+  EXPECT_EQ(text(rule + 8, 3, 60), std::string(60, '\xC4'));
+  EXPECT_EQ(attribute(rule + 8, 3), 126);
+  EXPECT_EQ(attribute(rule + 8, 62), 126);
+  EXPECT_EQ(text(rule + 8, 63, 1), " ");
 }
 
 TEST_F(HelpPanelTest, PlainHeaderIsShownAsStored) {
   const int16_t row = FindRow("coords");
   SHOWHELP(row);
-  const pc::Frame screen = Screen();
   bool found = false;
-  for (int n = 1; n <= 15; ++n) found |= pc::frame_text(screen, n + 8, 3, 61) == "value   meaning" + std::string(46, ' ');
+  for (int n = 1; n <= 15; ++n) found |= text(n + 8, 3, 61) == "value   meaning" + std::string(46, ' ');
   EXPECT_TRUE(found);
 }
 
 TEST_F(HelpPanelTest, SamePageTwiceGivesTheSameScreen) {
   const int16_t row = FindRow("pdmode");
   SHOWHELP(row);
-  const pc::Frame first = Screen();
+  const pc::Frame first = screen();
   SHOWHELP(row);
-  EXPECT_EQ(Screen().cells, first.cells);
+  EXPECT_EQ(screen().cells, first.cells);
 }
 
 TEST_F(HelpPanelTest, NameWithoutAPageClearsAllFifteenRows) {
@@ -154,7 +143,7 @@ TEST_F(HelpPanelTest, NameWithoutAPageClearsAllFifteenRows) {
   SHOWHELP(row);
   RowName[row] = "nosuchvar";
   SHOWHELP(row);
-  ExpectPanel(Screen(), {});
+  ExpectPanel(screen(), {});
   for (int n = 1; n <= 15; ++n) EXPECT_EQ(HelpPanel.HelpLine[n], std::string(60, ' '));
 }
 

@@ -1,48 +1,39 @@
 // TALVEX as a whole, driven through the scripted console: the start screen cell for cell,
 // picks, the editor, the dialogs and both exits, read off the screen the user saw.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
 #include "talvex/dialogs.h"
 #include "talvex/program.h"
+#include "talvex/tests/work_folder.h"
+#include "tests/expected_script.h"
+#include "tests/screen_rig.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Right = 0x4D00, Home = 0x4700, End = 0x4F00;
-constexpr uint16_t Enter = 13;
+using namespace pc::key;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class Talvex : public ::testing::Test {
+class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("talvex-program-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_.emplace();
+    dir_ = folder_->path();
     fs::copy_file(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat", dir_ / "talvex.dat");
-    fs::current_path(dir_);
     ResetTalvex();
   }
   void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    folder_.reset();
   }
 
   // Runs the program until it ends or waits for input the script does not have.
@@ -67,20 +58,22 @@ class Talvex : public ::testing::Test {
     GoToRow(row);
     console.key(Enter);
   }
-
-  std::string Text(int row, int column, int length) const {
-    return pc::frame_text(console.screen(), row, column, length);
+  // cmdecho (on `row`) edited to 0, then END and Okay.
+  void EndAfterCmdechoZero(int row) {
+    GoToRow(row);
+    console.key(Enter).key(Enter).type("0").key(Enter);
+    Pick(EndRow);
+    console.key(Enter);  // Okay
   }
-  uint8_t Attr(int row, int column) const { return pc::frame_attribute(console.screen(), row, column); }
+
   bool ScriptExists() const { return fs::exists(dir_ / "$$$.lsp"); }
 
-  pc::ScriptedConsole console;
   std::string message;
   int code = -1;
   bool ended = false;
   pc::InterruptVector vector_after;
+  std::optional<WorkFolder> folder_;
   fs::path dir_;
-  fs::path old_dir_;
 };
 
 // The expected start screen, built from the layout: characters and attributes.
@@ -147,67 +140,41 @@ TEST_F(Talvex, StartScreenCellForCell) {
     }
   }
   EXPECT_EQ(RowName[12], "aflags");  // the list shows rows 1-15: the menu and aflags..aperture
-  EXPECT_EQ(Text(20, 67, 6), "aflags");
+  EXPECT_EQ(text(20, 67, 6), "aflags");
 }
 
 TEST_F(Talvex, FirstPickFillsTheStatusSecondOpensTheEditor) {
   Pick(12);
   console.then([this] {
-    EXPECT_EQ(Text(3, 49, 16), "aflags          ");
-    EXPECT_EQ(Attr(3, 49), 0x0E);
-    EXPECT_EQ(Attr(3, 55), 0x47);  // blanks after the name are the frame's colour
-    EXPECT_EQ(Text(4, 49, static_cast<int>(RowValue[12].size())), RowValue[12]);
-    EXPECT_EQ(Attr(4, 49), 0x0E);
+    EXPECT_EQ(text(3, 49, 16), "aflags          ");
+    EXPECT_EQ(attribute(3, 49), 0x0E);
+    EXPECT_EQ(attribute(3, 55), 0x47);  // blanks after the name are the frame's colour
+    EXPECT_EQ(text(4, 49, static_cast<int>(RowValue[12].size())), RowValue[12]);
+    EXPECT_EQ(attribute(4, 49), 0x0E);
     EXPECT_EQ(CurrentRow, 12);
   });
   console.key(Enter);
   Run();
   ASSERT_FALSE(ended);
   // The input window: rows 11-15, columns 29-52, caption centred on row 12.
-  EXPECT_EQ(Text(11, 29, 1), "\xC9");
-  EXPECT_EQ(Text(12, 38, 6), "aflags");
-  EXPECT_EQ(Text(14, 31, static_cast<int>(RowValue[12].size())), RowValue[12]);
-  EXPECT_EQ(Attr(14, 31), 117);
+  EXPECT_EQ(text(11, 29, 1), "\xC9");
+  EXPECT_EQ(text(12, 38, 6), "aflags");
+  EXPECT_EQ(text(14, 31, static_cast<int>(RowValue[12].size())), RowValue[12]);
+  EXPECT_EQ(attribute(14, 31), 117);
 }
 
 TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
   const int16_t cmdecho = 26;  // catalogue 15
-  GoToRow(cmdecho);
-  console.key(Enter).key(Enter).type("0").key(Enter);
-  Pick(8);
-  console.key(Enter);  // Okay
+  EndAfterCmdechoZero(cmdecho);
   Run();
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(RowChanged[cmdecho], 1);
-  const std::string expected =
-      "(SETQ EL 0)\r\n"
-      "(command \"shell\" \"del $$$.lsp\")\r\n"
-      "(graphscr)\r\n"
-      "(setq oe *error*)\r\n"
-      "(DEFUN $$$ ()\r\n"
-      "(DEFUN *ERROR* (MSG)\r\n"
-      "(SETQ EL (+ EL 1))\r\n"
-      "($$$)\r\n"
-      ")\r\n"
-      "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))\r\n"
-      "(if (= el  0 )\r\n"
-      "(progn\r\n"
-      "(setvar \"cmdecho\" 0)\r\n"
-      "(setq el (1+ el))\r\n"
-      ")\r\n"
-      ")\r\n"
-      "(prompt (strcat \"\\rSetting Variables ... DONE !!             \"))\r\n"
-      "(setq *error* oe)\r\n"
-      "(setq $$$ nil)\r\n"
-      "(prin1)\r\n"
-      ")\r\n"
-      "($$$)\r\n";
-  EXPECT_EQ(ReadFile(dir_ / "$$$.lsp"), expected);
+  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), CmdechoScript().whole);
   // The exit: clock removed, screen wiped to light grey on black.
   EXPECT_EQ(vector_after, pc::InterruptVector{});
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Text(r, 1, 80), Repeat(' ', 80));
-  EXPECT_EQ(Attr(4, 12), 0x07);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(r, 1, 80), Repeat(' ', 80));
+  EXPECT_EQ(attribute(4, 12), 0x07);
 }
 
 TEST_F(Talvex, QuitWritesNothingAndCancelChangesNothing) {
@@ -237,15 +204,15 @@ TEST_F(Talvex, QuitWritesNothingAndCancelChangesNothing) {
 TEST_F(Talvex, ReadOnlyVariableGetsItsMessage) {
   const int16_t dimstyle = 57;  // catalogue 46
   GoToRow(dimstyle);
-  const std::string text = "dimstyle is a read-only variable.";
+  const std::string notice = "dimstyle is a read-only variable.";
   // A box of the text's width + 4 by 3 rows, centred (rows 12-14): the text on its middle
   // row from the box's third column.
-  const int width = static_cast<int>(text.size()) + 4;
+  const int width = static_cast<int>(notice.size()) + 4;
   const int left = (80 - width) / 2 + 1;
   std::string value_before;
   console.key(Enter).key(Enter).then([&] {
-    EXPECT_EQ(Text(13, left + 2, static_cast<int>(text.size())), text);
-    EXPECT_EQ(Attr(13, left + 2), 87);
+    EXPECT_EQ(text(13, left + 2, static_cast<int>(notice.size())), notice);
+    EXPECT_EQ(attribute(13, left + 2), 87);
     value_before = RowValue[dimstyle];
   });
   console.key('x');
@@ -253,7 +220,7 @@ TEST_F(Talvex, ReadOnlyVariableGetsItsMessage) {
   ASSERT_FALSE(ended);
   EXPECT_EQ(RowValue[dimstyle], value_before);
   EXPECT_EQ(RowChanged[dimstyle], 0);
-  EXPECT_NE(Text(13, left + 2, static_cast<int>(text.size())), text);
+  EXPECT_NE(text(13, left + 2, static_cast<int>(notice.size())), notice);
 }
 
 TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
@@ -263,16 +230,16 @@ TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
   console.key(Enter).then([this] {
     EXPECT_EQ(IndexChoice, 47);
     EXPECT_EQ(CurrentRow, 13);
-    EXPECT_EQ(Text(3, 49, 7), "angbase");
+    EXPECT_EQ(text(3, 49, 7), "angbase");
   });
   // Opened again, the index starts on the subject chosen last.
   Pick(2);
   Run();
   ASSERT_FALSE(ended);
-  EXPECT_EQ(Text(6, 11, 13), " TALVEN INDEX");
+  EXPECT_EQ(text(6, 11, 13), " TALVEN INDEX");
   bool bar_found = false;
   for (int r = 8; r <= 18; ++r) {
-    if (Attr(r, 12) == 0x71 && Text(r, 12, 16) == "setting directio") bar_found = true;
+    if (attribute(r, 12) == 0x71 && text(r, 12, 16) == "setting directio") bar_found = true;
   }
   EXPECT_TRUE(bar_found);
 }
@@ -280,25 +247,25 @@ TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
 TEST_F(Talvex, HelpAndInfoBoxesTakeOneKey) {
   Pick(4);
   console.then([this] {
-    EXPECT_EQ(Text(6, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 HELP \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
-    EXPECT_EQ(Text(8, 27, 28), "Use the  arrow  keys (\x18\x19) to");
-    EXPECT_EQ(Text(20, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
-    EXPECT_EQ(Attr(20, 27), 0xCE);
-    EXPECT_EQ(Attr(8, 27), 0x20);
+    EXPECT_EQ(text(6, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 HELP \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+    EXPECT_EQ(text(8, 27, 28), "Use the  arrow  keys (\x18\x19) to");
+    EXPECT_EQ(text(20, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
+    EXPECT_EQ(attribute(20, 27), 0xCE);
+    EXPECT_EQ(attribute(8, 27), 0x20);
   });
   console.key(Down);  // closes the box and is used up: the bar stays on HELP
   console.then([this] {
-    EXPECT_EQ(Text(6, 27, 1), "\xCD");  // the Help window's frame is back
+    EXPECT_EQ(text(6, 27, 1), "\xCD");  // the Help window's frame is back
     // A menu pick leaves the current row as it was (1): Down did not move the bar.
-    EXPECT_EQ(Attr(9, 66), 0x71);
-    EXPECT_EQ(Attr(10, 66), 0x1F);
+    EXPECT_EQ(attribute(9, 66), 0x71);
+    EXPECT_EQ(attribute(10, 66), 0x1F);
   });
   Pick(10);
   Run();
   ASSERT_FALSE(ended);
-  EXPECT_EQ(Text(8, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 INFO \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
-  EXPECT_EQ(Text(10, 27, 25), "TALVEN 1.2 is distributed");
-  EXPECT_EQ(Text(18, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
+  EXPECT_EQ(text(8, 27, 28), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 INFO \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+  EXPECT_EQ(text(10, 27, 25), "TALVEN 1.2 is distributed");
+  EXPECT_EQ(text(18, 27, 28), "PRESS  ANY  KEY  TO CONTINUE");
   for (const char* line : InfoLines) EXPECT_EQ(std::string(line).size(), 28u);
 }
 
@@ -309,13 +276,13 @@ TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(message.rfind("talvex.dat: ", 0), 0u) << message;
   EXPECT_EQ(vector_after, pc::InterruptVector{});
-  EXPECT_EQ(Text(4, 12, 10), Repeat(' ', 10));
-  EXPECT_EQ(Attr(4, 12), 0x07);
+  EXPECT_EQ(text(4, 12, 10), Repeat(' ', 10));
+  EXPECT_EQ(attribute(4, 12), 0x07);
 }
 
 // Puts `text` in place of line k (catalogue entry k) of the values file at `path`.
 void ReplaceValueLine(const fs::path& path, int k, const std::string& text) {
-  std::istringstream in(ReadFile(path));
+  std::istringstream in(WorkFolder::Read(path.string()));
   std::ostringstream out;
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) out << (n == k ? text : line) << "\n";
@@ -328,9 +295,9 @@ TEST_F(Talvex, LongValueIsCutAtColumn78) {
   Pick(83);
   Run();
   ASSERT_FALSE(ended);
-  EXPECT_EQ(Text(4, 49, 30), "(" + Repeat('1', 29));
-  EXPECT_EQ(Text(4, 79, 2), " \xBA");
-  EXPECT_EQ(Attr(4, 79), 0x47);
+  EXPECT_EQ(text(4, 49, 30), "(" + Repeat('1', 29));
+  EXPECT_EQ(text(4, 79, 2), " \xBA");
+  EXPECT_EQ(attribute(4, 79), 0x47);
 }
 
 // The screen but the running clock (row 4, columns 12 to 21), with the cursor.
@@ -341,9 +308,6 @@ std::string WithoutClock(const pc::Frame& frame) {
          std::to_string(f.cursor_column);
 }
 
-constexpr uint16_t AltD = 0x2000, AltX = 0x2D00, CtrlUp = 0x8D00, AltDown = 0xA000, KeypadFive = 0x4C00;
-constexpr uint16_t CtrlE = 5;
-
 // Alt and the enhanced keyboard's keys in the list, in the input window and in the HELP
 // box change nothing: on the PC they were no Esc, no Enter and no arrow, and the BIOS never
 // even handed the enhanced ones to the program.
@@ -353,15 +317,15 @@ TEST_F(Talvex, AltAndEnhancedKeysChangeNothingAnywhere) {
   std::string list_before, list_after, edit_before, edit_after, help_before, help_after;
   GoToRow(aflags);
   console.then([&] { list_before = WithoutClock(console.screen()); });
-  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, KeypadFive}) console.key(k);
+  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, Keypad5}) console.key(k);
   console.then([&] { list_after = WithoutClock(console.screen()); });
   // Picked, picked again: the editor, with 7 typed over the old value.
   console.key(Enter).key(Enter).key('7');
   console.then([&] {
     edit_before = WithoutClock(console.screen());
-    EXPECT_EQ(Text(14, 31, 2), "7 ");
+    EXPECT_EQ(text(14, 31, 2), "7 ");
   });
-  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, KeypadFive}) console.key(k);
+  for (uint16_t k : {AltD, AltX, CtrlUp, AltDown, Keypad5}) console.key(k);
   console.then([&] { edit_after = WithoutClock(console.screen()); });
   console.key(Enter);
   console.then([&] { EXPECT_EQ(RowValue[aflags], "7"); });
@@ -371,7 +335,7 @@ TEST_F(Talvex, AltAndEnhancedKeysChangeNothingAnywhere) {
   console.key(CtrlUp).key(AltDown);
   console.then([&] { help_after = WithoutClock(console.screen()); });
   console.key(AltD);  // a key of the 84-key keyboard: it closes the box
-  console.then([&] { EXPECT_EQ(Text(6, 27, 1), "\xCD"); });
+  console.then([&] { EXPECT_EQ(text(6, 27, 1), "\xCD"); });
   Run();
   ASSERT_FALSE(ended);
   EXPECT_EQ(list_after, list_before);
@@ -389,15 +353,15 @@ TEST_F(Talvex, APasteIntoTheEditorIsKeptWholeWhileTypeAheadIsStillFlushed) {
   GoToRow(limmax);
   console.key(Enter).key(Enter);
   console.together({'7', '5'});
-  console.then([&] { EXPECT_EQ(Text(14, 31, 2), "7 "); });
+  console.then([&] { EXPECT_EQ(text(14, 31, 2), "7 "); });
   console.key(CtrlE).paste("12.5,7.25");
-  console.then([&] { EXPECT_EQ(Text(14, 31, 10), "12.5,7.25 "); });
+  console.then([&] { EXPECT_EQ(text(14, 31, 10), "12.5,7.25 "); });
   console.key(Enter);
-  console.then([&] { EXPECT_EQ(Text(4, 49, 10), "12.5,7.25 "); });
+  console.then([&] { EXPECT_EQ(text(4, 49, 10), "12.5,7.25 "); });
   // A negative number pasted as the first keys: the old value goes, all of the paste stays.
   GoToRow(elevation);
   console.key(Enter).key(Enter).paste("-12.5");
-  console.then([&] { EXPECT_EQ(Text(14, 31, 6), "-12.5 "); });
+  console.then([&] { EXPECT_EQ(text(14, 31, 6), "-12.5 "); });
   console.key(Enter);
   Run();
   ASSERT_FALSE(ended);
@@ -411,7 +375,6 @@ TEST_F(Talvex, APasteIntoTheEditorIsKeptWholeWhileTypeAheadIsStillFlushed) {
 // value from the file that the checks refuse, and on a text too long for the window,
 // which Esc must not cut. None of them reaches the script; the one real change does.
 TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
-  constexpr uint16_t Esc = 27;
   const int16_t cmdecho = 26, dimapost = 32, limmax = 85, sketchinc = 103;
   const std::string long_text = "\"a suffix of 25 letters\"";
   ReplaceValueLine(dir_ / "talvex.dat", 21, long_text);
@@ -420,44 +383,41 @@ TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
     console.then([this, row, value, shown] {
       EXPECT_EQ(RowValue[row], value) << RowName[row];
       EXPECT_EQ(RowChanged[row], 0) << RowName[row];
-      EXPECT_EQ(Text(4, 49, static_cast<int>(shown.size())), shown) << RowName[row];
-      EXPECT_NE(Text(11, 29, 1), "\xC9") << "the input window is still open";
+      EXPECT_EQ(text(4, 49, static_cast<int>(shown.size())), shown) << RowName[row];
+      EXPECT_NE(text(11, 29, 1), "\xC9") << "the input window is still open";
     });
   };
 
   // limmax: one refusal (the window reopens on it), then Esc.
   GoToRow(limmax);
   console.key(Enter).key(Enter).type("1").key(Enter).then([this] {
-    EXPECT_EQ(Text(14, 31, 20), "1" + Repeat(' ', 19));
+    EXPECT_EQ(text(14, 31, 20), "1" + Repeat(' ', 19));
   });
   console.key(Esc);
   unchanged(limmax, "12.0,9.0", "12.0,9.0");
   // Two refusals, then Esc.
   console.key(Enter).type("1").key(Enter).type("1.2.3").key(Enter);
-  console.then([this] { EXPECT_EQ(Text(14, 31, 5), "1.2.3"); });
+  console.then([this] { EXPECT_EQ(text(14, 31, 5), "1.2.3"); });
   console.key(Esc);
   unchanged(limmax, "12.0,9.0", "12.0,9.0");
 
   // sketchinc as AutoCAD prints a small real: Enter refuses it, Esc leaves it.
   GoToRow(sketchinc);
-  console.key(Enter).key(Enter).key(Enter).then([this] { EXPECT_EQ(Text(14, 31, 7), "1.0e-05"); });
+  console.key(Enter).key(Enter).key(Enter).then([this] { EXPECT_EQ(text(14, 31, 7), "1.0e-05"); });
   console.key(Esc);
   unchanged(sketchinc, "1.0e-05", "1.0e-05");
 
   // dimapost, 25 characters: the window shows 20, Esc keeps all 25 and the closing quote.
   GoToRow(dimapost);
-  console.key(Enter).key(Enter).then([&] { EXPECT_EQ(Text(14, 31, 20), long_text.substr(0, 20)); });
+  console.key(Enter).key(Enter).then([&] { EXPECT_EQ(text(14, 31, 20), long_text.substr(0, 20)); });
   console.key(Esc);
   unchanged(dimapost, long_text, long_text);
 
-  GoToRow(cmdecho);
-  console.key(Enter).key(Enter).type("0").key(Enter);
-  Pick(8);
-  console.key(Enter);  // Okay
+  EndAfterCmdechoZero(cmdecho);
   Run();
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0);
-  const std::string script = ReadFile(dir_ / "$$$.lsp");
+  const std::string script = WorkFolder::Read("$$$.lsp");
   EXPECT_NE(script.find("(setvar \"cmdecho\" 0)"), std::string::npos) << script;
   EXPECT_EQ(script.find("(if (= el  1 )"), std::string::npos) << script;
 }

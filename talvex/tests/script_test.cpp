@@ -13,28 +13,12 @@
 #include "talvex/catalogue.h"
 #include "talvex/tests/edited_tables.h"
 #include "talvex/tests/work_folder.h"
+#include "tests/expected_script.h"
 
 namespace {
 
-const std::string Head =
-    "(SETQ EL 0)\r\n"
-    "(command \"shell\" \"del $$$.lsp\")\r\n"
-    "(graphscr)\r\n"
-    "(setq oe *error*)\r\n"
-    "(DEFUN $$$ ()\r\n"
-    "(DEFUN *ERROR* (MSG)\r\n"
-    "(SETQ EL (+ EL 1))\r\n"
-    "($$$)\r\n"
-    ")\r\n"
-    "(prompt (strcat \"\\nSetting Variables ... Just a Second\"))\r\n";
-
-const std::string Tail =
-    "(prompt (strcat \"\\rSetting Variables ... DONE !!" + std::string(13, ' ') + "\"))\r\n"
-    "(setq *error* oe)\r\n"
-    "(setq $$$ nil)\r\n"
-    "(prin1)\r\n"
-    ")\r\n"
-    "($$$)\r\n";
+const std::string& Head = CmdechoScript().head;
+const std::string& Tail = CmdechoScript().tail;
 
 class ScriptTest : public EditedTablesTest {
  protected:

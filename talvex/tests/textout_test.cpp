@@ -2,17 +2,14 @@
 // moving on, the wrap at column 80 and the end of the screen, places off the screen.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/textout.h"
+#include "tests/screen_rig.h"
 
 namespace {
 
-class TextOutTest : public ::testing::Test {
+class TextOutTest : public ::testing::Test, protected rig::ScreenRig {
  protected:
-  TextOutTest() : machine_(console_) { ResetTextOut(); }
-  pc::ScriptedConsole console_;
-  pc::Machine machine_;
+  TextOutTest() { ResetTextOut(); }
 };
 
 TEST_F(TextOutTest, WritesInTheColourAndLeavesTheCursorAfterTheText) {
@@ -20,7 +17,7 @@ TEST_F(TextOutTest, WritesInTheColourAndLeavesTheCursorAfterTheText) {
   GotoRowColumn(3, 12);
   WriteText("05-05-1992");
   WriteText("\xC4!");  // any byte is a character: no line feed, no control codes
-  const pc::Frame f = machine_.frame();
+  const pc::Frame f = machine.frame();
   EXPECT_EQ(pc::frame_text(f, 3, 12, 12), "05-05-1992\xC4!");
   EXPECT_EQ(pc::frame_attribute(f, 3, 12), 0x4E);
   EXPECT_EQ(pc::frame_attribute(f, 3, 23), 0x4E);
@@ -34,7 +31,7 @@ TEST_F(TextOutTest, WrapsAtColumnEightyAndNeverScrolls) {
   TextColour(0x30);
   GotoRowColumn(4, 78);
   WriteText("abcde");
-  pc::Frame f = machine_.frame();
+  pc::Frame f = machine.frame();
   EXPECT_EQ(pc::frame_text(f, 4, 78, 3), "abc");
   EXPECT_EQ(pc::frame_text(f, 5, 1, 2), "de");
   EXPECT_EQ(f.cursor_row, 4);
@@ -44,7 +41,7 @@ TEST_F(TextOutTest, WrapsAtColumnEightyAndNeverScrolls) {
   WriteText("top");
   GotoRowColumn(25, 79);
   WriteText("xyz");
-  f = machine_.frame();
+  f = machine.frame();
   EXPECT_EQ(pc::frame_text(f, 25, 79, 2), "xy");
   EXPECT_EQ(pc::frame_text(f, 1, 1, 3), "top");
   EXPECT_EQ(f.cursor_row, 24);
@@ -56,7 +53,7 @@ TEST_F(TextOutTest, PlaceOffTheScreenLeavesTheCursor) {
   GotoRowColumn(26, 1);
   GotoRowColumn(1, 81);
   GotoRowColumn(0, 5);
-  const pc::Frame f = machine_.frame();
+  const pc::Frame f = machine.frame();
   EXPECT_EQ(f.cursor_row, 9);
   EXPECT_EQ(f.cursor_column, 19);
 }

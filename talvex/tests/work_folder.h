@@ -15,36 +15,30 @@
 #include <string>
 
 #include "talvex/fatal.h"
+#include "tests/temp_folder.h"
 
 // The message of the FatalError that run throws, or "" when it throws none.
 inline std::string FatalMessage(void (*run)()) {
   try {
     run();
   } catch (const FatalError& error) {
-    return error.message;
+    return error.what();
   }
   return "";
 }
 
 class WorkFolder {
  public:
-  WorkFolder() : previous_(std::filesystem::current_path()) {
-    std::string name = (std::filesystem::temp_directory_path() / "talvex-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-    std::filesystem::current_path(path_);
-  }
+  WorkFolder() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(folder_.path()); }
+  // Back to the previous folder before this one is removed.
   ~WorkFolder() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
   static void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -56,7 +50,7 @@ class WorkFolder {
   // The names in the folder, to show that nothing was left behind.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path())) {
       names.insert(entry.path().filename().string());
     }
     return names;
@@ -89,5 +83,5 @@ class WorkFolder {
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path path_;
+  TempFolder folder_{"talvex-test"};
 };

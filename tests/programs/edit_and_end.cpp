@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     }
     WRITESCRIPT();
   } catch (const FatalError& error) {
-    std::cerr << error.message << "\n";
+    std::cerr << error.what() << "\n";
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit_fixture.h"
+#include "pc/keycodes.h"
 #include "windows/inptwind.h"
 #include "windows/wind_rez.h"
 
@@ -17,7 +18,7 @@ using kit_test::Cells;
 using kit_test::differing_cells;
 using kit_test::Enter;
 using kit_test::Esc;
-constexpr uint16_t End = 0x4F00;
+using namespace pc::key;
 
 class Input : public kit_test::KitTest {
  protected:
@@ -34,8 +35,8 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
   fill_known_screen();
   open_main_windows();
   const Cells before = cells();
-  m.set_cursor_shape(0x0D0E);
-  m.set_cursor_position(0x0203);
+  machine.set_cursor_shape(0x0D0E);
+  machine.set_cursor_position(0x0203);
   bool looked = false;
   console.then([&] {
     looked = true;
@@ -71,8 +72,8 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
   EXPECT_EQ(value, "90");
 
   EXPECT_EQ(differing_cells(cells(), before), 0);
-  EXPECT_EQ(m.cursor_shape(), 0x0D0E);
-  EXPECT_EQ(m.cursor_position(), 0x0203);
+  EXPECT_EQ(machine.cursor_shape(), 0x0D0E);
+  EXPECT_EQ(machine.cursor_position(), 0x0203);
   EXPECT_EQ(KitVariables.CurrentWindow, 15);
   EXPECT_EQ(KitVariables.PopupKind, 0);
   EXPECT_EQ(WindowParams.WinLeft, 65);

@@ -9,35 +9,26 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/machine.h"
-#include "pc/scripted_console.h"
+#include "pc/keycodes.h"
 #include "services/keys.h"
 #include "services/lineedit.h"
 #include "services/listcolours.h"
 #include "services/video.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
+#include "tests/screen_rig.h"
 #include "windows/wind_rez.h"
 
 namespace kit_test {
 
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Esc = 27;
-constexpr uint16_t Tab = 9;
-constexpr uint16_t F1 = 0x3B00;
+using namespace pc::key;
 
 using Cells = std::array<uint8_t, pc::ScreenBytes>;
 
-class KitTest : public ::testing::Test {
+class KitTest : public ::testing::Test, protected rig::ScreenRig {
  protected:
   void SetUp() override {
-    ResetKeys();
-    ResetWindowParams();
-    ResetWindowDrawing();
-    ResetFieldParams();
-    ResetListColours();
-    ResetSavedCursor();
-    ResetWindowKit();
+    ResetWindows();
     // The editor's settings, but with the console bell as the error sound so that a
     // test can hear it.
     InitWindows(1, 2, 8, 1, 1, 0, 1);
@@ -47,22 +38,14 @@ class KitTest : public ::testing::Test {
   // Every cell different from its neighbours: a character and an attribute that no window
   // of the kit draws, so that any cell a close fails to give back shows.
   void fill_known_screen() {
-    uint8_t* video = m.video();
+    uint8_t* video = machine.video();
     for (int i = 0; i < pc::ScreenCells; ++i) {
       video[i * 2] = static_cast<uint8_t>('a' + i % 26);
       video[i * 2 + 1] = static_cast<uint8_t>(0x40 + i % 7);
     }
   }
 
-  // The screen as the user sees it now.
-  const pc::Frame& screen() {
-    m.present();
-    return console.screen();
-  }
   Cells cells() { return screen().cells; }
-  std::string text(int row, int column, int length) { return pc::frame_text(screen(), row, column, length); }
-  uint8_t character(int row, int column) { return screen().character(row - 1, column - 1); }
-  uint8_t attribute(int row, int column) { return pc::frame_attribute(screen(), row, column); }
 
   // The two windows of the editor's main screen, with the Variables window current.
   void open_main_windows() {
@@ -71,9 +54,6 @@ class KitTest : public ::testing::Test {
     column = 65;
     OpenWindow(15, "   Variables", row, column, 16, 19, 31, 102);
   }
-
-  pc::ScriptedConsole console;
-  pc::Machine m{console};
 };
 
 // The number of cells in which two screens differ.

@@ -2,10 +2,9 @@
 // one cell, reset, and never reaching past the screen for a refused box.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
+#include "tests/screen_rig.h"
 #include "windows/memseg.h"
 
 namespace {
@@ -13,9 +12,9 @@ namespace {
 // Every cell different: the character names the column, the attribute the row.
 uint16_t backdrop(int row, int column) { return static_cast<uint16_t>((32 + column) | row << 8); }
 
-class SaveAreas : public ::testing::Test {
+class SaveAreas : public ::testing::Test, protected rig::ScreenRig {
  protected:
-  SaveAreas() : machine(console) {
+  SaveAreas() {
     ResetWindowParams();
     ResetWindowDrawing();
     const int16_t everything = 0, reset = -1;
@@ -28,14 +27,7 @@ class SaveAreas : public ::testing::Test {
   }
 
   void set(int row, int column, uint16_t cell) {
-    const int at = ((row - 1) * 80 + column - 1) * 2;
-    machine.video()[at] = static_cast<uint8_t>(cell & 0xFF);
-    machine.video()[at + 1] = static_cast<uint8_t>(cell >> 8);
-  }
-
-  pc::Frame shown() {
-    machine.present();
-    return console.screen();
+    put(row, column, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8));
   }
 
   // What OpenWindow does: place, save, draw.
@@ -56,13 +48,10 @@ class SaveAreas : public ::testing::Test {
   }
 
   static constexpr int16_t Save = 1, Restore = 0, Free = 2, Reset = -1;
-
-  pc::ScriptedConsole console;
-  pc::Machine machine;
 };
 
 TEST_F(SaveAreas, HelpBoxAreaHolds612CellsRowByRowAndPutsThemBack) {
-  const pc::Frame before = shown();
+  const pc::Frame before = screen();
   const int16_t help = 10;
   open(help, 5, 25, 32, 17, 2);
 
@@ -74,10 +63,10 @@ TEST_F(SaveAreas, HelpBoxAreaHolds612CellsRowByRowAndPutsThemBack) {
       ASSERT_EQ(area[static_cast<std::size_t>(r * 34 + c)], backdrop(5 + r, 23 + c)) << r << "," << c;
     }
   }
-  ASSERT_NE(shown(), before);
+  ASSERT_NE(screen(), before);
 
   SaveArea(help, Restore);
-  EXPECT_EQ(shown(), before);
+  EXPECT_EQ(screen(), before);
   SaveArea(help, Free);
   EXPECT_EQ(SaveAreaOf(help).size(), 1u);
   EXPECT_EQ(SaveAreaOf(help).capacity(), 1u);
@@ -86,24 +75,24 @@ TEST_F(SaveAreas, HelpBoxAreaHolds612CellsRowByRowAndPutsThemBack) {
   // Restore after free does nothing.
   open(help, 5, 25, 32, 17, 2);
   SaveArea(help, Free);
-  const pc::Frame drawn = shown();
+  const pc::Frame drawn = screen();
   SaveArea(help, Restore);
-  EXPECT_EQ(shown(), drawn);
+  EXPECT_EQ(screen(), drawn);
 }
 
 TEST_F(SaveAreas, ASecondSaveReplacesTheFirst) {
   const int16_t variables = 15;
   open(variables, 3, 10, 20, 6, 0);
   set(4, 12, 0x4F41);  // the screen changes under the open window
-  const pc::Frame at_second_save = shown();
+  const pc::Frame at_second_save = screen();
   open(variables, 3, 10, 20, 6, 0);
   EXPECT_EQ(SaveAreaOf(variables).size(), 120u);
   SaveArea(variables, Restore);
-  EXPECT_EQ(shown(), at_second_save);
+  EXPECT_EQ(screen(), at_second_save);
   // Restores may repeat until the area is freed.
   open(21, 4, 12, 5, 3, 0);
   SaveArea(variables, Restore);
-  EXPECT_EQ(shown(), at_second_save);
+  EXPECT_EQ(screen(), at_second_save);
 }
 
 TEST_F(SaveAreas, ResetEmptiesTheTableAndShrinksEveryArea) {
@@ -132,7 +121,7 @@ TEST_F(SaveAreas, ResetEmptiesTheTableAndShrinksEveryArea) {
 }
 
 TEST_F(SaveAreas, RefusedBoxesSaveAndRestoreNothing) {
-  const pc::Frame before = shown();
+  const pc::Frame before = screen();
   struct Case {
     int top, left, width, height, shadow;
     std::size_t cells;
@@ -152,7 +141,7 @@ TEST_F(SaveAreas, RefusedBoxesSaveAndRestoreNothing) {
     open(window, c.top, c.left, c.width, c.height, c.shadow);
     EXPECT_EQ(SaveAreaOf(window).size(), c.cells);
     SaveArea(window, Restore);
-    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(screen(), before);
     SaveArea(window, Free);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit_fixture.h"
+#include "pc/keycodes.h"
 #include "windows/scroll.h"
 #include "windows/wind_rez.h"
 
@@ -18,8 +19,7 @@ using kit_test::Enter;
 using kit_test::Esc;
 using kit_test::F1;
 using kit_test::Tab;
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
-constexpr uint16_t Home = 0x4700, End = 0x4F00, PgUp = 0x4900, PgDn = 0x5100;
+using namespace pc::key;
 
 // The Variables window: screen rows 9 to 23 are its working rows 1 to 15, columns 66 to 79
 // its inside.

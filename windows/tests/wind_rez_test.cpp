@@ -254,7 +254,7 @@ TEST_F(Windows, ReadOnlyMessageBoxIsCentredThirtyWideAndAnyKeyClosesIt) {
     uint16_t key;
     std::string answer;
   };
-  const std::vector<Case> cases = {{'q', ""}, {Enter, ""}, {0x4800, ""}, {Esc, "\x1B"}};
+  const std::vector<Case> cases = {{'q', ""}, {Enter, ""}, {pc::key::Up, ""}, {Esc, "\x1B"}};
   size_t looks = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key);
@@ -296,7 +296,7 @@ TEST_F(Windows, MessageBoxWithKeysWaitsForOneOfThem) {
   };
   const std::vector<Case> cases = {
       {{'y'}, "Y"},
-      {{'x', 0x4B00, 0x4D00, 0x4800, 0x5000, 'Y'}, "Y"},
+      {{'x', pc::key::Left, pc::key::Right, pc::key::Up, pc::key::Down, 'Y'}, "Y"},
       {{'n'}, "N"},
       {{'x', Esc}, "\x1B"},
   };
@@ -351,12 +351,12 @@ TEST_F(Windows, ErrorSoundByMode) {
     SCOPED_TRACE(k.mode);
     KitVariables.SoundMode = k.mode;
     const int bells = console.bells();
-    const int64_t start = m.now_us();
+    const int64_t start = machine.now_us();
     ErrorSound();
     EXPECT_EQ(console.bells() - bells, k.bells);
     // 0.07 ticks of 1/18.2 s: the tone lasts about 3.8 ms.
     if (k.takes_time) {
-      EXPECT_NEAR(static_cast<double>(m.now_us() - start), 3845.0, 50.0);
+      EXPECT_NEAR(static_cast<double>(machine.now_us() - start), 3845.0, 50.0);
     }
   }
 }

@@ -1,0 +1,291 @@
+// The programs on terminals as people have them: 80 x 24 (the screen's last row left out,
+// and back when the terminal grows), a large terminal with the screen at its centre, a
+// locale that is not UTF-8 (not one byte of 80h or more reaches the terminal), the PC's
+// own colours on a 256-colour terminal; and, through the scripted console, that no
+// dialog of TALVEX needs the row that 80 x 24 leaves out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/scripted_console.h"
+#include "talvex/catalogue.h"
+#include "talvex/program.h"
+#include "tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tmux::Cell;
+
+const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
+const std::string Talguide = TALVEN_BINARY_DIR "/talguide/talguide";
+const std::string SampleValues = TALVEN_SOURCE_DIR "/autocad/talvex.dat";
+
+using Rows = std::vector<std::vector<Cell>>;
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  return s;
+}
+
+// The screen's cells (80 x 25 at most) where the screen's top left is at (left, top) of
+// the pane, with the running clock (rows 3 and 4, columns 12-21) left out.
+Rows screen_at(const Rows& pane, int left, int top, int rows = 25) {
+  Rows out(static_cast<size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const size_t pr = static_cast<size_t>(top + r), pc_ = static_cast<size_t>(left + c);
+      Cell cell = pr < pane.size() && pc_ < pane[pr].size() ? pane[pr][pc_] : Cell{" "};
+      if ((r == 2 || r == 3) && c >= 11 && c <= 20) cell = Cell{};
+      out[static_cast<size_t>(r)].push_back(cell);
+    }
+  }
+  return out;
+}
+
+// TALVEX in a pane of the given size, in a folder of its own.
+class TalvexRun {
+ public:
+  // `record`: every byte the program sends is kept (sent()); the program starts a little
+  // later, so that none is missed.
+  TalvexRun(int columns, int rows, const std::string& environment = "LANG=C.UTF-8 TERM=tmux-256color",
+            bool record = false) {
+    fs::create_directory(work());
+    fs::copy_file(SampleValues, work() + "/talvex.dat");
+    pane_.start(std::string(record ? "sleep 0.5; " : "") + "cd " + tmux::quote(work()) + "; env " + environment + " " +
+                    tmux::quote(Talvex) + "; echo \"EXIT $?\"; exec sleep 600",
+                columns, rows);
+    if (record) pane_.record_output(pane_.dir() + "/sent");
+  }
+  std::string sent() const { return tmux::read_file(pane_.dir() + "/sent"); }
+  tmux::Pane& pane() { return pane_; }
+  std::string work() const { return pane_.dir() + "/work"; }
+  Rows cells() { return tmux::cells_of(pane_.screen_with_attributes()); }
+  // Text of the screen's row and columns (1-based), the screen at (left, top).
+  std::string text(int row, int column, int count, int left = 0, int top = 0) {
+    const Rows rows = cells();
+    std::string s;
+    const size_t r = static_cast<size_t>(top + row - 1);
+    for (int c = column; c < column + count && r < rows.size(); ++c) {
+      const size_t i = static_cast<size_t>(left + c - 1);
+      if (i < rows[r].size()) s += rows[r][i].glyph;
+    }
+    return s;
+  }
+  // The Variables window's bar: the row whose list cells are blue on light grey.
+  std::string bar(int left = 0, int top = 0) {
+    const Rows rows = cells();
+    for (int r = 8; r <= 22; ++r) {
+      const size_t pr = static_cast<size_t>(top + r);
+      if (pr >= rows.size() || rows[pr].size() < static_cast<size_t>(left + 79)) continue;
+      const Cell& a = rows[pr][static_cast<size_t>(left + 66)];
+      if (a.fg != tmux::TerminalColour[1] || a.bg != tmux::TerminalColour[7]) continue;
+      return trimmed(text(r + 1, 66, 14, left, top));
+    }
+    return "";
+  }
+  bool key(const std::string& name, const std::function<bool()>& effect) {
+    pane_.keys(name);
+    return tmux::eventually(effect);
+  }
+  bool ready(int left = 0, int top = 0) {
+    return tmux::eventually([&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
+  }
+  bool exited(int status) { return pane_.shows("EXIT " + std::to_string(status) + "\n", 10.0); }
+
+  static const std::string Line10;
+
+ private:
+  tmux::Pane pane_;
+};
+
+const std::string TalvexRun::Line10 = [] {
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "\u2500";
+  return s;
+}();
+
+std::string motion(int column, int row) {
+  return "\x1b[<35;" + std::to_string(column) + ";" + std::to_string(row) + "M";
+}
+
+// 80 x 24: the screen without its last row, a variable picked and changed, the last row
+// shown while the terminal has 25 rows, END writes the change.
+TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
+  REQUIRE_TMUX();
+  TalvexRun s(80, 24);
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  EXPECT_EQ(s.pane().screen().find("Pick a variable"), std::string::npos) << s.pane().screen();
+
+  for (const char* name : {"chamfera", "chamferb", "cmdecho"}) {
+    ASSERT_TRUE(s.key("c", [&] { return s.bar() == name; })) << name << "\n" << s.pane().screen();
+  }
+  ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(3, 49, 16)) == "cmdecho"; })) << s.pane().screen();
+  ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(12, 30, 22)) == "cmdecho"; })) << s.pane().screen();
+  s.pane().literal("0");
+  ASSERT_TRUE(tmux::eventually([&] { return trimmed(s.text(14, 31, 20)) == "0"; })) << s.pane().screen();
+  ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(4, 49, 30)) == "0"; })) << s.pane().screen();
+
+  // The last row while the terminal has it, gone again after.
+  s.pane().tmux("resize-window -t probe -x 80 -y 25");
+  EXPECT_TRUE(s.pane().shows("Pick a variable for its help")) << s.pane().screen();
+  s.pane().tmux("resize-window -t probe -x 80 -y 24");
+  EXPECT_TRUE(tmux::eventually([&] { return s.pane().screen().find("Pick a variable") == std::string::npos; }))
+      << s.pane().screen();
+
+  ASSERT_TRUE(s.key("Home", [&] { return s.ready(); }));
+  for (int i = 1; i < EndRow; ++i) {
+    const std::string before = s.bar();
+    ASSERT_TRUE(s.key("Down", [&] { return s.bar() != before && !s.bar().empty(); })) << s.pane().screen();
+  }
+  ASSERT_NE(s.bar().find("END"), std::string::npos) << s.pane().screen();
+  ASSERT_TRUE(s.key("Enter", [&] { return s.pane().screen().find("Okay to save changes ?") != std::string::npos; }))
+      << s.pane().screen();
+  s.pane().keys("Enter");
+  ASSERT_TRUE(s.exited(0)) << s.pane().screen();
+  EXPECT_NE(tmux::read_file(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
+}
+
+// TALGUIDE's rows at 80 x 24 are those it shows at 80 x 25; it pages and ends there.
+TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
+  REQUIRE_TMUX();
+  std::vector<Rows> pages[2];
+  const int heights[2] = {25, 24};
+  for (int i = 0; i < 2; ++i) {
+    tmux::Pane pane;
+    pane.start("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide) + "; echo \"EXIT $?\"; exec sleep 600", 80,
+               heights[i]);
+    for (int page = 0; page < 3; ++page) {
+      if (page > 0) pane.keys("PageDown");
+      Rows shown;
+      // The page once it stops changing.
+      ASSERT_TRUE(tmux::eventually([&] {
+        const Rows now = screen_at(tmux::cells_of(pane.screen_with_attributes()), 0, 0, 24);
+        const bool steady = now == shown && now != screen_at({}, 0, 0, 24) && (pages[i].empty() || now != pages[i].back());
+        shown = now;
+        return steady;
+      })) << heights[i] << " rows, page " << page << ":\n" << pane.screen();
+      pages[i].push_back(shown);
+    }
+    pane.keys("Escape");
+    EXPECT_TRUE(pane.shows("EXIT 0")) << pane.screen();
+  }
+  EXPECT_TRUE(pages[0] == pages[1]);
+}
+
+// 132 x 43: the 80 x 25 screen, cell for cell, at (26, 9), blank around; the mouse is
+// read relative to it.
+TEST(TerminalScreen, LargeTerminalShowsTheScreenCentred) {
+  REQUIRE_TMUX();
+  TalvexRun s(80, 25);
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  const Rows exact = screen_at(s.cells(), 0, 0);
+  s.pane().tmux("resize-window -t probe -x 132 -y 43");
+  ASSERT_TRUE(tmux::eventually([&] { return screen_at(s.cells(), 26, 9) == exact; })) << s.pane().screen();
+  const Rows pane = s.cells();
+  for (size_t r = 0; r < 43; ++r) {
+    for (size_t c = 0; r < pane.size() && c < pane[r].size(); ++c) {
+      const bool inside = r >= 9 && r < 34 && c >= 26 && c < 106;
+      if (!inside) {
+        EXPECT_EQ(pane[r][c].glyph, " ") << r << "," << c;
+      }
+    }
+  }
+  // The pointer from the menu's top row down fourteen rows: the bar on the fourth variable.
+  s.pane().literal(motion(26 + 70, 9 + 9));
+  s.pane().literal(motion(26 + 70, 9 + 23));
+  EXPECT_TRUE(tmux::eventually([&] { return s.bar(26, 9) == std::string(Catalogue[3].name); })) << s.pane().screen();
+}
+
+// LC_ALL=C: no byte of 80h or more reaches the terminal; the single lines come through
+// the line-drawing set, the double ones as = and |.
+TEST(TerminalScreen, NonUtf8LocaleSendsNoByteAbove7Fh) {
+  REQUIRE_TMUX();
+  TalvexRun s(80, 25, "LC_ALL=C TERM=tmux-256color", true);
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(s.key("Down", [&] { return s.bar().find("INDEX") != std::string::npos; })) << s.pane().screen();
+  const std::string bytes = s.sent();
+  ASSERT_GT(bytes.size(), 2000u);
+  size_t high = 0;
+  for (const char c : bytes) high += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
+  EXPECT_EQ(high, 0u);
+  EXPECT_EQ(s.pane().line(1), "+" + std::string(24, '=') + "+" + std::string(53, '=') + "+");
+  EXPECT_EQ(s.text(3, 1, 1), "|");
+}
+
+// On a 256-colour terminal the help panel's 7Eh is the CGA's yellow on light grey, the
+// palette's entries 227 (FFFF5F) and 248 (A8A8A8), not the terminal's own 11 and 7.
+TEST(TerminalScreen, HelpPanelInTheCgasColoursOn256Colours) {
+  REQUIRE_TMUX();
+  TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=tmux-256color", true);
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  const std::string bytes = s.sent();
+  EXPECT_NE(bytes.find("38;5;227;48;5;248m"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b[93;47m"), std::string::npos);
+}
+
+// Every dialog of TALVEX, the input window, its error box, the help of the menu's items,
+// the QUIT and END confirmations, leaves the screen's last row as the main screen has it.
+TEST(TerminalScreen, NoDialogUsesTheLastRow) {
+  const fs::path dir = fs::temp_directory_path() / ("talvex-row25-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(SampleValues, dir / "talvex.dat");
+  const fs::path old_dir = fs::current_path();
+  fs::current_path(dir);
+  ResetTalvex();
+
+  constexpr uint16_t Down = 0x5000, Home = 0x4700, Enter = 13, Esc = 27;
+  pc::ScriptedConsole console;
+  const auto go_to = [&](int row) {
+    console.key(Home);
+    for (int r = 1; r < row; ++r) console.key(Down);
+  };
+  for (int row : {2, 4, 10}) {  // INDEX, HELP, INFO: their help, then their action
+    go_to(row);
+    console.key(Enter).key(Enter).key(Esc);
+  }
+  go_to(FirstVariableRow);  // aflags, a whole number: a letter is refused
+  console.key(Enter).key(Enter).type("x").key(Enter).key(Esc).key(Esc);
+  go_to(6);  // QUIT, not confirmed
+  console.key(Enter).key(Esc);
+  go_to(EndRow);
+  console.key(Enter).key(Enter);
+  {
+    pc::Machine machine(console);
+    std::string message;
+    try {
+      RunTalvex(message);
+    } catch (const pc::ScriptExhausted&) {
+    }
+  }
+  fs::current_path(old_dir);
+  fs::remove_all(dir);
+
+  const auto last_row = [](const pc::Frame& f) {
+    return std::vector<uint8_t>(f.cells.begin() + 24 * 160, f.cells.end());
+  };
+  const auto& frames = console.frames();
+  size_t first = 0;
+  while (first < frames.size() && pc::frame_text(frames[first], 25, 1, 80).find("Pick a variable") == std::string::npos) {
+    ++first;
+  }
+  ASSERT_LT(first, frames.size());
+  // Up to the wipe of the exit, which clears every row.
+  size_t dialogs = 0;
+  for (size_t i = first; i < frames.size(); ++i) {
+    if (pc::frame_text(frames[i], 1, 1, 80).find("TALVEN") == std::string::npos) break;
+    EXPECT_EQ(last_row(frames[i]), last_row(frames[first])) << "frame " << i << ":\n"
+                                                             << pc::frame_text(frames[i], 25, 1, 80);
+    dialogs += pc::frame_text(frames[i], 11, 1, 80).find("\xC9") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GT(dialogs, 0u);
+}
+
+}  // namespace

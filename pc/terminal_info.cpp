@@ -117,7 +117,14 @@ TerminalCapabilities capabilities_from_terminfo(const char* term, bool utf8, boo
   c.rmacs = terminfo_string("rmacs");
   c.enacs = terminfo_string("enacs");
   const std::string acsc = terminfo_string("acsc");
-  if (!c.smacs.empty() && !c.rmacs.empty()) {
+  // In a UTF-8 locale the Linux console, screen and tmux draw no VT100 line drawing (their
+  // entries say so with U8, and older entries by their names), nor does a terminal whose
+  // user sets NCURSES_NO_UTF8_ACS, as PuTTY's do: the lines then go as UTF-8.
+  const char* no_utf8_acs = std::getenv("NCURSES_NO_UTF8_ACS");
+  const bool acs_ignored_in_utf8 =
+      tigetnum("U8") > 0 || (term != nullptr && (std::strncmp(term, "linux", 5) == 0 || std::strncmp(term, "screen", 6) == 0)) ||
+      (no_utf8_acs != nullptr && *no_utf8_acs != '\0' && std::strcmp(no_utf8_acs, "0") != 0);
+  if (!c.smacs.empty() && !c.rmacs.empty() && !(utf8 && acs_ignored_in_utf8)) {
     for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
       const auto key = static_cast<unsigned char>(acsc[i]);
       if (key < 128) c.acs[key] = acsc[i + 1];

@@ -1,39 +1,67 @@
-# A thin front over CMake and CTest. Every target sets up what it needs first.
+# A thin front over CMake and CTest. Every target sets up what it needs first
+# (tools/deps.sh, by need) and shows the build and the test results, not make's and
+# CMake's own chatter. Our builds treat warnings as errors (TALVEN_WERROR).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build test run guide bench sanitize fuzz install clean
+# The sub-makes of CMake's build would otherwise each say which folder they enter.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps configure build programs test run guide bench sanitize fuzz \
+        install uninstall deb clean
 
 all: build
 
 deps:
-	@tools/deps.sh
+	@tools/deps.sh test
 
+# cmake_configure(BUILD_DIR, CMAKE_OPTIONS): our warnings as errors, the install prefix.
+cmake_configure = cmake -S . -B $(1) -DTALVEN_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(2) $(CMAKE_FLAGS) >/dev/null
+
+# What the tests need is installed and the tests are built.
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@$(call cmake_configure,$(BUILD),-DBUILD_TESTING=ON)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --progress -j $(JOBS)
+
+# The two programs only, with what building and running them needs. A build folder that
+# has the tests keeps them; a new one is made without.
+programs:
+	@tools/deps.sh build
+	@$(call cmake_configure,$(BUILD),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
+	@cmake --build $(BUILD) -j $(JOBS) --target talvex talguide
 
 # TALVEX in a scratch folder seeded with the sample values of a new drawing.
-run: build
+run: programs
 	@mkdir -p run
 	@cp autocad/talvex.dat run/talvex.dat
 	@cd run && ../$(BUILD)/talvex/talvex
 
-guide: build
+guide: programs
 	@$(BUILD)/talguide/talguide
+
+# Into PREFIX (the man pages name it), under DESTDIR when it is set.
+# $(BUILD)/install_manifest.txt lists what was put where; uninstall, with the same
+# DESTDIR, removes exactly that.
+install: programs
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -P tools/uninstall.cmake $(BUILD)/install_manifest.txt
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 # The tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DTALVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	@$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTALVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 # The fuzz targets of fuzz/, built with clang, libFuzzer and the sanitizers in build-fuzz,
 # each run for FUZZ_SECONDS, all at once; anything found fails the target.
@@ -41,11 +69,24 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = values key_decoder paircode talvex
 
 fuzz:
-	@TALVEN_NEED_CLANG=1 tools/deps.sh
-	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTALVEN_FUZZ=ON -DTALVEN_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage_ignore.txt" >/dev/null
+	@tools/deps.sh fuzz
+	@$(call cmake_configure,build-fuzz,-DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTALVEN_FUZZ=ON -DTALVEN_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage_ignore.txt")
 	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# The Debian package, built from a clean clone of the committed HEAD into build-deb/
+# with dpkg-buildpackage (its log: build-deb/build.log), then checked by lintian.
+deb:
+	@tools/deps.sh deb
+	@git diff --quiet HEAD -- || echo "make deb: uncommitted changes are not in the package"
+	@rm -rf build-deb && mkdir -p build-deb
+	@git clone -q --no-hardlinks . build-deb/talven
+	@cd build-deb/talven && dpkg-buildpackage -us -uc -b -j$(JOBS) >../build.log 2>&1 \
+	  || { tail -40 ../build.log; echo "make deb: dpkg-buildpackage failed (build-deb/build.log)"; exit 1; }
+	@grep -E '^[0-9]+% tests passed|^Total Test time' build-deb/build.log || true
+	@cd build-deb && ls -l *.deb && lintian --fail-on error,warning --info *.changes *.deb
+
 clean:
-	rm -rf build build-sanitize build-fuzz run
+	rm -rf build build-sanitize build-fuzz build-deb run

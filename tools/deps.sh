@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Makes sure what the build and the tests need is on the machine. As root it installs
-# what is missing with apt-get; otherwise it names the missing packages and stops.
+# Makes sure what a make target needs is on the machine. As root it installs what is
+# missing with apt-get; otherwise it names the missing packages and stops.
+# Usage: deps.sh NEED..., each need one of
+#   build  building and running the two programs
+#   test   the tests and the benchmarks (build included)
+#   fuzz   the libFuzzer programs: clang and its fuzzer runtime (build included)
+#   deb    the Debian package and its checks (test included, as the package runs them)
 set -euo pipefail
 
 missing=()
@@ -9,31 +14,65 @@ need() {  # need <package> <test command...>
   shift
   if ! "$@" >/dev/null 2>&1; then missing+=("$package"); fi
 }
-have_header() { [ -e "$1" ]; }
+have_file() { [ -e "$1" ]; }
 
-need cmake command -v cmake
-need g++ command -v g++
-need make command -v make
-need libncurses-dev have_header /usr/include/ncursesw/ncurses.h
-need libgtest-dev have_header /usr/include/gtest/gtest.h
-need libgmock-dev have_header /usr/include/gmock/gmock.h
-need libbenchmark-dev have_header /usr/include/benchmark/benchmark.h
-need libvterm-dev have_header /usr/include/vterm.h
-need tmux command -v tmux
-need sbcl command -v sbcl
-need dialog command -v dialog
-need python3 command -v python3
-if [ "${TALVEN_NEED_CLANG:-0}" = 1 ]; then
+needs_build() {
+  need cmake command -v cmake
+  need g++ command -v g++
+  need make command -v make
+  need libncurses-dev have_file /usr/include/ncursesw/ncurses.h
+}
+
+needs_test() {
+  needs_build
+  need libgtest-dev have_file /usr/include/gtest/gtest.h
+  need libbenchmark-dev have_file /usr/include/benchmark/benchmark.h
+  need libvterm-dev have_file /usr/include/vterm.h
+  need tmux command -v tmux
+  need sbcl command -v sbcl
+  need dialog command -v dialog
+  need python3 command -v python3
+}
+
+# The fuzzer runtime of the clang that is installed, wherever its version keeps it;
+# without any clang, Debian's default one.
+needs_fuzz() {
+  needs_build
   need clang command -v clang++
-  need libclang-rt-14-dev have_header /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
-fi
+  if command -v clang++ >/dev/null 2>&1; then
+    local runtime major
+    runtime="$(clang++ --print-runtime-dir)/libclang_rt.fuzzer-$(uname -m).a"
+    major=$(clang++ -dumpversion | cut -d. -f1)
+    need "libclang-rt-$major-dev" have_file "$runtime"
+  fi
+}
+
+needs_deb() {
+  needs_test
+  need git command -v git
+  need dpkg-dev command -v dpkg-buildpackage
+  need debhelper command -v dh
+  need lintian command -v lintian
+}
+
+[ $# -gt 0 ] || set -- build
+for n in "$@"; do
+  case $n in
+    build | test | fuzz | deb) "needs_$n" ;;
+    *) echo "deps.sh: unknown need '$n' (build, test, fuzz or deb)" >&2; exit 2 ;;
+  esac
+done
 
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
+# Once each, in the order first asked for.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Without clang at first, the runtime is known only now.
+  if [[ " ${missing[*]} " == *" clang "* ]]; then exec "$0" "$@"; fi
   exit 0
 fi
 echo "Missing packages: ${missing[*]}" >&2

@@ -2,12 +2,14 @@
 #include "fuzz/fuzz_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "tests/temp_folder.h"
@@ -51,16 +53,26 @@ const std::string& SampleValues() {
   return values;
 }
 
-void WriteFuzzFile(const std::string& name, const std::string& bytes) {
+void WriteFuzzFile(const std::string& name, std::string_view bytes) {
+  // The file stays open from one run to the next: writing it again costs a write and a
+  // truncation, not the path's lookup and a new file. Should the file no longer be there
+  // under its name (removed, or replaced by another), it is made anew.
+  static std::map<std::string, int> open_files;
   const std::string path = FuzzFolder() + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int& fd = open_files.try_emplace(name, -1).first->second;
+  struct stat status {};
+  if (fd >= 0 && (::fstat(fd, &status) != 0 || status.st_nlink == 0)) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   bool written = fd >= 0;
   for (std::size_t at = 0; written && at < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    const ssize_t n = ::pwrite(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
     written = n > 0;
     if (written) at += static_cast<std::size_t>(n);
   }
-  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (written && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) written = false;
   if (!written) throw std::runtime_error("talven fuzz: cannot write " + path);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The folder's path, made on first use.
 const std::string& FuzzFolder();
@@ -12,8 +13,8 @@ const std::string& FuzzFolder();
 // The sample talvex.dat of a new drawing, as the whole-program target starts from it.
 const std::string& SampleValues();
 
-// Writes `bytes` to `name` inside the folder (replacing it).
-void WriteFuzzFile(const std::string& name, const std::string& bytes);
+// Writes `bytes` to `name` inside the folder (replacing what it held).
+void WriteFuzzFile(const std::string& name, std::string_view bytes);
 // The bytes of `name` inside the folder, and whether it exists.
 bool ReadFuzzFile(const std::string& name, std::string& bytes);
 

@@ -93,14 +93,44 @@ std::optional<int> ClockTime(const pc::Frame& frame) {
 }
 
 // The help panel's working rows, cells and attributes, row after row.
+constexpr std::size_t PanelRowBytes = (63 - 3 + 1) * 2;
+constexpr int PanelTop = 9;
+constexpr int PanelRows = 15;
+
+const uint8_t* PanelRow(const pc::Frame& frame, int row) {
+  return frame.cells.data() + ((row - 1) * pc::ScreenColumns + 2) * 2;
+}
+
 std::vector<uint8_t> Panel(const pc::Frame& frame) {
-  constexpr std::size_t RowBytes = (63 - 3 + 1) * 2;
-  std::vector<uint8_t> cells(RowBytes * 15);
-  for (int row = 9; row <= 23; ++row) {
-    const auto from = frame.cells.begin() + ((row - 1) * pc::ScreenColumns + 2) * 2;
-    std::copy_n(from, RowBytes, cells.begin() + static_cast<std::ptrdiff_t>(RowBytes) * (row - 9));
-  }
+  std::vector<uint8_t> cells(PanelRowBytes * PanelRows);
+  for (int r = 0; r < PanelRows; ++r) std::copy_n(PanelRow(frame, PanelTop + r), PanelRowBytes, cells.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * r);
   return cells;
+}
+
+// Whether the frame shows `panel` (as Panel makes it), without making a copy of its own.
+bool ShowsPanel(const pc::Frame& frame, const std::vector<uint8_t>& panel) {
+  for (int r = 0; r < PanelRows; ++r) {
+    if (!std::equal(panel.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * r,
+                    panel.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * (r + 1), PanelRow(frame, PanelTop + r))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Same length and characters, compared in place: the watch compares whole tables of short
+// strings at every wait, where a library call per string costs more than the comparing.
+bool Same(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+template <typename A, typename B>
+bool SameStrings(const A& a, const B& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), Same);
 }
 
 std::string ListItem(int16_t row) {
@@ -124,11 +154,16 @@ const std::vector<std::string>& ListItems() {
 // consecutive items.
 int16_t ListViewFrom(const pc::Frame& frame) {
   const std::vector<std::string>& items = ListItems();
-  std::string shown[ListRows];
-  for (int r = 0; r < ListRows; ++r) shown[r] = pc::frame_text(frame, ListTop + r, ListLeft, ListWidth);
+  // Each item is ListWidth characters: compared with the row's characters in place.
+  auto shows = [&frame](int r, const std::string& item) {
+    for (int i = 0; i < ListWidth; ++i) {
+      if (frame.character(ListTop + r - 1, ListLeft - 1 + i) != static_cast<uint8_t>(item[static_cast<std::size_t>(i)])) return false;
+    }
+    return true;
+  };
   for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
     bool all = true;
-    for (int r = 0; r < ListRows && all; ++r) all = shown[r] == items[static_cast<std::size_t>(first + r)];
+    for (int r = 0; r < ListRows && all; ++r) all = shows(r, items[static_cast<std::size_t>(first + r)]);
     if (all) return first;
   }
   return 0;
@@ -481,9 +516,9 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
     }
   }
 
-  const std::vector<uint8_t> panel = Panel(frame);
-  const auto [seen, first_time] = panels_.emplace(current, panel);
-  FUZZ_CHECK(first_time || seen->second == panel,
+  const auto seen = panels_.find(current);
+  if (seen == panels_.end()) panels_.emplace(current, Panel(frame));
+  FUZZ_CHECK(seen == panels_.end() || ShowsPanel(frame, seen->second),
             "the help panel of " + RowName[static_cast<std::size_t>(current)] + " is not as it was shown before");
 
   FUZZ_CHECK(ListViewFrom(frame) != 0, "the list does not show 15 consecutive items");
@@ -494,10 +529,9 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
 
 void WatchedRun::CheckTables() {
   // Tables as they were at the last check, which passed, pass again.
-  if (loaded_ && std::equal(RowValue.begin(), RowValue.end(), last_.values.begin(), last_.values.end()) &&
+  if (loaded_ && SameStrings(RowValue, last_.values) &&
       std::equal(RowChanged.begin(), RowChanged.end(), last_.flags.begin(), last_.flags.end()) &&
-      std::equal(RowName.begin(), RowName.end(), loaded_->names.begin(), loaded_->names.end()) &&
-      std::equal(RowType.begin(), RowType.end(), loaded_->types.begin(), loaded_->types.end())) {
+      SameStrings(RowName, loaded_->names) && SameStrings(RowType, loaded_->types)) {
     return;
   }
   Snapshot now;

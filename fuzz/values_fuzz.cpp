@@ -17,14 +17,14 @@
 
 namespace {
 
-std::optional<std::vector<std::string_view>> PlainReading(const std::string& bytes) {
+std::optional<std::vector<std::string_view>> PlainReading(std::string_view bytes) {
   std::vector<std::string_view> lines;
   lines.reserve(static_cast<std::size_t>(VariableCount));
   std::size_t start = 0;
   while (lines.size() < static_cast<std::size_t>(VariableCount) && start < bytes.size()) {
     const std::size_t newline = bytes.find('\n', start);
-    std::string_view line = std::string_view(bytes).substr(start, newline == std::string::npos ? std::string::npos : newline - start);
-    start = newline == std::string::npos ? bytes.size() : newline + 1;
+    std::string_view line = bytes.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
+    start = newline == std::string_view::npos ? bytes.size() : newline + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > MaxValueLength) return std::nullopt;
     lines.push_back(line);
@@ -65,13 +65,14 @@ const Tables& TablesBefore() {
 }  // namespace
 
 int FuzzValues(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const InFuzzFolder folder;
   WriteFuzzFile("talvex.dat", bytes);
 
   // Tables that differ from anything a load leaves, to see that a refusal touches nothing.
+  // These four are all a load reads or writes besides the subject index, which it only
+  // fills from the catalogue: they are set whole, with no reset before.
   const Tables& before = TablesBefore();
-  ResetTables();
   RowValue = before.values;
   RowName = before.names;
   RowType = before.types;

@@ -18,17 +18,9 @@ inline uint16_t status_port(Machine& m) { return static_cast<uint16_t>(m.bios().
 
 // Reads the port as long as `bit` is `shown` (set) or not; at most `max_reads` times, so
 // that a port which never changes cannot hang the caller.
-inline void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown,
-                              int max_reads = UnboundedStatusReads) {
-  for (int reads = 0; ((m.inp(port) & bit) != 0) == shown;) {
-    if (max_reads >= 0 && ++reads >= max_reads) return;
-  }
-}
+void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown, int max_reads = UnboundedStatusReads);
 
 // Waits for the next start of a retrace: while `bit` is set, then until it is set again.
-inline void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads = UnboundedStatusReads) {
-  wait_while_status(m, port, bit, true, max_reads);
-  wait_while_status(m, port, bit, false, max_reads);
-}
+void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads = UnboundedStatusReads);
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
@@ -60,16 +61,18 @@ std::string CellText(const pc::Frame& frame, int row, int column) {
          std::to_string(frame.attribute(row - 1, column - 1));
 }
 
-// A status field: `text` in yellow on black, then blanks in the frame's colour.
-void CheckField(const pc::Frame& frame, int row, int column, int width, const std::string& text,
-                const std::string& what) {
+// A status field: the first `width` characters of `text` in yellow on black, then blanks
+// in the frame's colour. Nothing is copied unless the field is wrong: this runs at every
+// wait in the main list.
+void CheckField(const pc::Frame& frame, int row, int column, int width, std::string_view text, const char* what) {
+  text = text.substr(0, static_cast<std::size_t>(width));
   for (int i = 0; i < width; ++i) {
     const bool in_text = static_cast<std::size_t>(i) < text.size();
     const auto want_char = static_cast<uint8_t>(in_text ? text[static_cast<std::size_t>(i)] : ' ');
     const uint8_t want_attr = in_text ? Palette.status_text : Palette.status_frame;
     FUZZ_CHECK(frame.character(row - 1, column - 1 + i) == want_char &&
                   frame.attribute(row - 1, column - 1 + i) == want_attr,
-              what + " does not show \"" + text + "\": " + CellText(frame, row, column + i));
+              std::string(what) + " does not show \"" + std::string(text) + "\": " + CellText(frame, row, column + i));
   }
 }
 
@@ -494,8 +497,8 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
                 "the value field changed before any pick");
     }
   } else {
-    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)].substr(0, 16), "the variable field");
-    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)].substr(0, 30), "the value field");
+    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)], "the variable field");
+    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)], "the value field");
   }
 
   // The clock, once it has first written: a time of day within a few seconds of the

@@ -1,7 +1,8 @@
 // What a program costs while it waits for a key: TALVEX's wait in GETKEY, with the
 // resident clock on the timer tick, on the real terminal console in a tmux pane. The
 // waiting process measures its own CPU time (getrusage) over the wait and hands it back
-// in a file; the target is under 0.2 % of one core (20 ms in 10 s).
+// in a file; the target is at most 0.02 % of one core (2 ms in 10 s). The clock changes
+// the screen once a second, so the wait should wake about once a second (getkey_passes).
 //
 //   key_wait_bench [benchmark options]    TALVEN_WAIT_SECONDS changes the 10 s wait
 //   key_wait_bench --child RESULT_FILE    the waiting process (started in the pane)

@@ -116,10 +116,15 @@ double StatusKb(pid_t pid, const std::string& name) {
   return 0.0;
 }
 
-// User and system time of the process so far, in seconds.
+// The time the process has run on a CPU so far, in seconds: the scheduler's own count in
+// nanoseconds (/proc/PID/schedstat), since user and system time come in whole clock ticks
+// (10 ms), too coarse for a wait that costs a few milliseconds in half a minute.
 double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  if (in >> nanoseconds) return nanoseconds / 1e9;
+  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
   double ticks = 0;

@@ -24,6 +24,9 @@ constexpr int64_t PortReadUs = 1;
 // are replayed.
 constexpr uint32_t MaxTicksReplayed = 36;
 
+// A key wait sleeps through at most this many ticks at once: a second.
+constexpr int MaxTicksSlept = 18;
+
 // The cursor as a frame shows it: from the BIOS position and shape, or from a frame.
 struct CursorView {
   int row;
@@ -100,6 +103,7 @@ Frame Machine::frame() const {
 }
 
 uint32_t Machine::tick_count() {
+  if (in_tick_) return last_tick_;
   const double seconds = console_.local_time().seconds_since_midnight;
   auto ticks = static_cast<uint32_t>(std::floor(seconds * TicksPerSecond));
   return ticks % TicksPerDay;
@@ -120,14 +124,14 @@ void Machine::set_cursor_shape(uint16_t cx) { cursor_shape_ = cx; }
 void Machine::set_cursor_position(uint16_t dx) { cursor_position_ = dx; }
 
 bool Machine::key_peek(uint16_t& code) {
-  if (!first_key()) wait_for_input();
+  if (!first_key()) wait_for_input(true);
   if (!first_key()) return false;
   code = key_buffer_.front();
   return true;
 }
 
 uint16_t Machine::key_read() {
-  while (!first_key()) wait_for_input();
+  while (!first_key()) wait_for_input(true);
   const uint16_t code = key_buffer_.front();
   key_buffer_.pop_front();
   return code;
@@ -289,13 +293,15 @@ void Machine::tone(int hertz, double ticks) {
   delay_us(static_cast<int64_t>(ticks / TicksPerSecond * 1e6));
 }
 
-// Presents, dispatches the ticks that are due and blocks until input or the next tick.
-void Machine::wait_for_input() {
+// Presents, dispatches the ticks that are due and blocks until input or the next tick; in a
+// wait for a key with none there, until input or the tick expected to change the screen
+// (ticks_to_sleep). Either way every tick due has run, in order, when this returns.
+void Machine::wait_for_input(bool for_key) {
   status_run_ = false;
   dispatch_ticks();
   present();
   events_.clear();
-  console_.poll(next_tick_deadline(), true, events_);
+  console_.poll(next_tick_deadline(for_key ? ticks_to_sleep() : 1), true, events_);
   clock_us_ = std::max(clock_us_, console_.now_us());
   take(events_);
   dispatch_ticks();
@@ -338,7 +344,7 @@ void Machine::take_mouse(const InputEvent& e) {
 }
 
 void Machine::dispatch_ticks() {
-  if (!interrupts_enabled_) return;
+  if (!interrupts_enabled_ || in_tick_) return;
   // The time of day moves with the console's clock: while that stands, no tick is due.
   // Paced work enables interrupts after every cell, so this is asked often.
   const int64_t console_us = console_.now_us();
@@ -353,8 +359,38 @@ void Machine::dispatch_ticks() {
   if (now == last_tick_) return;
   uint32_t due = now > last_tick_ ? now - last_tick_ : now + TicksPerDay - last_tick_;
   if (due > MaxTicksReplayed) due = 1;
-  last_tick_ = now;
-  for (uint32_t i = 0; i < due; ++i) vectors_[0x1C]();
+  for (uint32_t i = due; i > 0; --i) run_tick(now >= i - 1 ? now - (i - 1) : now + TicksPerDay - (i - 1));
+}
+
+// One tick's handler, noting whether it changed what the screen shows and at what interval
+// such ticks come.
+void Machine::run_tick(uint32_t tick) {
+  last_tick_ = tick;
+  const CursorView cursor = cursor_view(cursor_position_, cursor_shape_);
+  std::copy_n(display_.begin(), ScreenBytes, before_tick_.begin());
+  in_tick_ = true;
+  vectors_[0x1C]();
+  in_tick_ = false;
+  ++ticks_run_;
+  if (cursor_view(cursor_position_, cursor_shape_) == cursor &&
+      std::equal(before_tick_.begin(), before_tick_.end(), display_.begin())) {
+    // The change expected at this tick did not come: no interval is known any more.
+    if (ticks_run_ == last_change_tick_ + change_period_) change_period_ = 0;
+    return;
+  }
+  const int64_t interval = ticks_run_ - last_change_tick_;
+  change_period_ = interval == change_interval_ ? interval : 0;
+  change_interval_ = interval;
+  last_change_tick_ = ticks_run_;
+}
+
+// The ticks a key wait may sleep through: the screen changed at one interval twice running,
+// so it sleeps until the tick that interval brings next, a second at most; else to the next
+// tick. Input ends the sleep at once. A tick that writes out of turn is shown late, never
+// wrong, and ends the sleeping until an interval is seen twice again.
+int Machine::ticks_to_sleep() const {
+  if (change_period_ == 0 || !interrupts_enabled_) return 1;
+  return static_cast<int>(std::clamp<int64_t>(last_change_tick_ + change_period_ - ticks_run_, 1, MaxTicksSlept));
 }
 
 // Lets the console's clock catch up with paced work that ran more than a frame ahead. The
@@ -373,9 +409,10 @@ void Machine::catch_up() {
   catch_up_at_ = console_.now_us() + MaxLeadUs;
 }
 
-int64_t Machine::next_tick_deadline() {
+// The console's time of the `ticks`-th tick from now.
+int64_t Machine::next_tick_deadline(int ticks) {
   const double seconds = console_.local_time().seconds_since_midnight;
-  const double next = (std::floor(seconds * TicksPerSecond) + 1.0) / TicksPerSecond;
+  const double next = (std::floor(seconds * TicksPerSecond) + ticks) / TicksPerSecond;
   const auto wait = static_cast<int64_t>(std::ceil((next - seconds) * 1e6));
   return console_.now_us() + std::max<int64_t>(wait, 1);
 }

@@ -71,7 +71,8 @@ class Machine {
 
   // --- BIOS ---------------------------------------------------------------------------
   BiosData& bios() { return bios_; }
-  // Tick count since midnight (0040:006Ch), following local time.
+  // Tick count since midnight (0040:006Ch), following local time; to a tick's handler, the
+  // count of that tick, as the BIOS counts it before it calls the handler.
   uint32_t tick_count();
 
   // INT 10h. Mode 3 (colour) or 7 (monochrome) clears page 0 and resets the cursor.
@@ -82,7 +83,9 @@ class Machine {
   uint16_t cursor_shape() const { return cursor_shape_; }        // AH=03h: CX
 
   // INT 16h AH=01h: the first waiting key without taking it. Finding none, the machine
-  // first waits for input or the next tick, so a loop around it does not spin.
+  // first waits for input or the next tick, so a loop around it does not spin. When the
+  // ticks have changed the screen at a steady interval, it sleeps instead to the tick
+  // expected to change it next (a second at most); every tick due has run when it returns.
   bool key_peek(uint16_t& code);
   // INT 16h AH=00h: takes the first waiting key, waiting for one.
   // Both, like the PC BIOS's functions for the 83/84-key keyboard, throw away the keys only
@@ -141,7 +144,7 @@ class Machine {
   void tone(int hertz, double ticks);
 
  private:
-  void wait_for_input();
+  void wait_for_input(bool for_key = false);
   bool first_key();
   void type_held_keys();
   void read_status();
@@ -149,8 +152,10 @@ class Machine {
   void take(std::vector<InputEvent>& events);
   void take_mouse(const InputEvent& event);
   void dispatch_ticks();
+  void run_tick(uint32_t tick);
+  int ticks_to_sleep() const;
   void catch_up();
-  int64_t next_tick_deadline();
+  int64_t next_tick_deadline(int ticks = 1);
 
   Console& console_;
   bool monochrome_;
@@ -185,6 +190,15 @@ class Machine {
   bool ticks_started_ = false;
   uint32_t last_tick_ = 0;
   int64_t ticks_looked_at_ = 0;  // the console's clock when the ticks were last counted
+  // The ticks that changed what the screen shows, so that a key wait can sleep through the
+  // ones that do not: ticks run so far, the last that changed the screen, the interval
+  // before it, and that interval when the one before was the same (0 while it was not).
+  int64_t ticks_run_ = 0;
+  bool in_tick_ = false;
+  int64_t last_change_tick_ = 0;
+  int64_t change_interval_ = 0;
+  int64_t change_period_ = 0;
+  std::array<uint8_t, ScreenBytes> before_tick_{};
   int64_t clock_us_ = 0;
   int64_t last_retrace_frame_ = -1;
   // What the status port reads from status_from_ until (not including) status_.until_us,

@@ -81,6 +81,55 @@ TEST(Machine, AnIdleTickPresentsNothingAndATickThatWritesPresentsOnce) {
   EXPECT_EQ(console.frames().size() - frames_before, static_cast<size_t>(ticks / 18));
 }
 
+// A key wait, once the screen has changed at one interval twice running, sleeps to the tick
+// expected to change it next instead of waking every tick; still every tick runs, in order,
+// every change is shown, and a key that ends a sleep early finds the ticks due already run.
+TEST(Machine, AKeyWaitSleepsToTheTickThatChangesTheScreen) {
+  struct CountingConsole : pc::ScriptedConsole {
+    int polls = 0;
+    void poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) override {
+      ++polls;
+      ScriptedConsole::poll(deadline_us, want_input, out);
+    }
+  } console;
+  console.wait_ms(3000).key('a').wait_ms(10030).key('b');
+  pc::Machine m(console);
+  struct Clock {
+    pc::Machine* machine;
+    std::vector<uint32_t> ticks;
+  };
+  static Clock clock;
+  clock = Clock{&m, {}};
+  m.set_vector(0x1C, pc::InterruptVector{[](void* context) {
+                                           auto& c = *static_cast<Clock*>(context);
+                                           c.ticks.push_back(c.machine->tick_count());
+                                           if (c.ticks.size() % 18 == 0) ++c.machine->video()[0];
+                                         },
+                                         &clock});
+  m.present();
+  const uint32_t first = m.tick_count();
+  EXPECT_EQ(m.key_read(), 'a');
+  const int polls_before = console.polls;
+  const size_t frames_before = console.frames().size();
+  const size_t ticks_before = clock.ticks.size();
+  EXPECT_EQ(m.key_read(), 'b');
+
+  // About one wake a second (10 s, 18.2 ticks a second), where waking every tick made 183.
+  const int polls = console.polls - polls_before;
+  EXPECT_GE(polls, 10);
+  EXPECT_LE(polls, 13);
+  // Every tick ran, in order, up to the one now due, though 'b' came between two changes.
+  ASSERT_EQ(clock.ticks.size(), m.tick_count() - first);
+  for (size_t i = 0; i < clock.ticks.size(); ++i) EXPECT_EQ(clock.ticks[i], first + 1 + i) << i;
+  ASSERT_NE(clock.ticks.size() % 18, 0u) << "the key should come in the middle of a sleep";
+  // Each change was presented, one frame each, none skipped.
+  const size_t changes = clock.ticks.size() / 18 - ticks_before / 18;
+  ASSERT_EQ(console.frames().size() - frames_before, changes);
+  for (size_t i = 0; i < changes; ++i) {
+    EXPECT_EQ(console.frames()[frames_before + i].cells[0], static_cast<uint8_t>(' ' + ticks_before / 18 + 1 + i)) << i;
+  }
+}
+
 TEST(Machine, MouseTravelBecomesMickeysInChunks) {
   pc::ScriptedConsole console;
   console.mouse_at(10, 10).mouse_at(10, 15).key('x');

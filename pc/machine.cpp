@@ -39,7 +39,7 @@ struct CursorView {
 
 CursorView cursor_view(uint16_t position, uint16_t shape) {
   return CursorView{position >> 8, position & 0xFF, static_cast<uint8_t>((shape >> 8) & 0x1F),
-                    static_cast<uint8_t>(shape & 0x1F), (shape & 0x2000) == 0};
+                    static_cast<uint8_t>(shape & 0x1F), (shape & Machine::HiddenCursor) == 0};
 }
 
 CursorView cursor_view(const Frame& f) {

@@ -75,6 +75,9 @@ class Machine {
   // count of that tick, as the BIOS counts it before it calls the handler.
   uint32_t tick_count();
 
+  // The bit of a cursor shape (CH bit 5) that hides the cursor.
+  static constexpr uint16_t HiddenCursor = 0x2000;
+
   // INT 10h. Mode 3 (colour) or 7 (monochrome) clears page 0 and resets the cursor.
   void set_video_mode(uint8_t mode);
   void set_cursor_shape(uint16_t cx);      // AH=01h: start line in CH, end in CL; CH bit 5 hides

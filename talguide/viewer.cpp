@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint8_t LightGrey = 0x07;
-constexpr uint16_t HiddenCursor = 0x2000;
 
 // Rows of the document on one page; row 25 is never written.
 constexpr int16_t PageRows = 24;
@@ -131,10 +130,10 @@ int TALGUIDE() {
   // closing under us (a signal) passes on after that.
   const auto leave = [&] {
     clear_screen();
-    pc.set_cursor_shape(static_cast<uint16_t>(cursor_shape & ~HiddenCursor));
+    pc.set_cursor_shape(static_cast<uint16_t>(cursor_shape & ~pc::Machine::HiddenCursor));
   };
   try {
-    pc.set_cursor_shape(HiddenCursor);
+    pc.set_cursor_shape(pc::Machine::HiddenCursor);
     clear_screen();
     SLIDEIN(state);
     while (!state.exit_flag) {

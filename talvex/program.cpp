@@ -113,7 +113,7 @@ void LeaveScreen(bool home_and_hide_cursor) {
   const int16_t attribute = ClearedAttribute();
   if (home_and_hide_cursor) {
     pc::machine().set_cursor_position(0x0000);
-    pc::machine().set_cursor_shape(0x2000);
+    pc::machine().set_cursor_shape(pc::Machine::HiddenCursor);
   }
   WIPESCREEN(attribute);
   MOUSEMODE(0);

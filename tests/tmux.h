@@ -139,9 +139,7 @@ class Pane {
     RemoveTempFolder(dir_);
   }
 
-  void start(const std::string& command) {
-    tmux("new-session -d -s probe -x 80 -y 25 " + quote("sh -c " + quote(command)));
-  }
+  void start(const std::string& command) { start(command, 80, 25); }
   // A watched run: `command` between two snapshots of the tty's modes, dir()/before and
   // dir()/after, with "EXIT status" printed after it; the pane stays open afterwards.
   void start_watched(const std::string& command) {

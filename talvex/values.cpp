@@ -59,7 +59,9 @@ std::vector<std::string> ReadValueLines() {
     line.clear();
   };
 
-  std::array<char, 65536> buffer{};
+  // Read in pieces; a line may run across two of them. Not cleared first: only what
+  // read() put in is looked at.
+  std::array<char, 16384> buffer;
   while (lines.size() < static_cast<std::size_t>(VariableCount)) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {

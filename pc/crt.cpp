@@ -3,7 +3,6 @@
 // holds until, so that a wait for the next change costs one call.
 #include "pc/crt.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace pc {
@@ -102,7 +101,9 @@ void read_crt_flips(int64_t us, uint8_t bit, int64_t most, CrtFlips& flips) {
     const int64_t first = blank ? 2 * (count + 1) : 2 * count + 1;
     const int64_t last = 2 * (count + lines_after) + 1;
     if (last < first) return;
-    flips.flips = std::min(most, last - first + 1);
+    // By value, not std::min: a local taken by reference costs a guarded stack slot in a
+    // sanitized build, and a served wait comes here for every few cells of a wipe.
+    flips.flips = last - first + 1 < most ? last - first + 1 : most;
     flips.changes = flips.flips;
     const int64_t change = first + flips.flips - 1;
     const int64_t at_line = change / 2;

@@ -210,7 +210,8 @@ uint8_t Machine::inp(uint16_t port) {
   return 0xFF;
 }
 
-uint8_t Machine::read_status_port() {
+// Inline: a served wait reads through it too.
+[[gnu::always_inline]] inline uint8_t Machine::read_status_port() {
   int64_t at = clock_us_ + PortReadUs;
   // Reading the status again, with nothing else asked of the machine since, is a wait for
   // it to change: the reads that would see the same value again are skipped and the clock

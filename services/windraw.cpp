@@ -86,9 +86,20 @@ class Screen {
     end_of_cell();
   }
 
-  // A line from the line buffer, from `column` on.
+  // A line from the line buffer, from `column` on: the cells that fall on the screen, in
+  // order, each as write() would store it.
   void write_line(int row, int column, const uint16_t* cells, int count) {
-    for (int i = 0; i < count; ++i) write(row, column + i, cells[i]);
+    if (row < 1 || row > pc::ScreenRows) return;
+    const int first = column < 1 ? 1 - column : 0;
+    const int end = column + count - 1 > columns_ ? columns_ - column + 1 : count;
+    if (first >= end) return;
+    uint8_t* at = memory_ + offset(row, column + first);
+    for (int i = first; i < end; ++i, at += 2) {
+      wait_for_retrace();
+      at[0] = static_cast<uint8_t>(cells[i] & 0xFF);
+      at[1] = static_cast<uint8_t>(cells[i] >> 8);
+      end_of_cell();
+    }
   }
 
  private:
@@ -314,7 +325,7 @@ void WINBUFFER(const SaveAreaList& areas) {
   }
 }
 
-void WINPRINT(const std::string& text, const int16_t& row, const int16_t& column) {
+void WINPRINT(std::string_view text, const int16_t& row, const int16_t& column) {
   WindowParamsBlock& p = WindowParams;
   if (!text.empty()) {
     Screen screen;
@@ -328,7 +339,8 @@ void WINPRINT(const std::string& text, const int16_t& row, const int16_t& column
     const int screen_column = p.WinLeft + c;
     const auto attribute = static_cast<uint8_t>(p.WinAttr & 0xFF);
     const auto hilite = static_cast<uint8_t>(p.HiliteAttr & 0xFF);
-    LineBuffer line{};
+    // Only the cells written here are read.
+    LineBuffer line;
     for (int i = 0; i < length; ++i) {
       const auto character = static_cast<uint8_t>(text[static_cast<std::size_t>(i)]);
       line[static_cast<std::size_t>(i)] = cell(character, i + 1 == p.HotKeyPos ? hilite : attribute);

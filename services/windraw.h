@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 // One window's record, 9 bytes as the kit laid it out. Save top 0 marks an empty entry.
@@ -57,7 +57,7 @@ void WINBUFFER(const SaveAreaList& areas);
 // Prints `text` at `row`, `column` of the current working area (column 100 centres), the
 // character at HotKeyPos (1-based) in HiliteAttr, the others in WinAttr; then HotKeyPos 0.
 // Cells that would fall off the screen are not written.
-void WINPRINT(const std::string& text, const int16_t& row, const int16_t& column);
+void WINPRINT(std::string_view text, const int16_t& row, const int16_t& column);
 
 // The window table and the services' private state back to program start (tests).
 void ResetWindowDrawing();

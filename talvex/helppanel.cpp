@@ -19,7 +19,7 @@ constexpr std::size_t SlotWidth = 60;
 // One more than a line: the clearing also covers the cell right of the widest line.
 constexpr std::size_t ClearWidth = 61;
 
-const HelpPage* FindPage(const std::string& name) {
+const HelpPage* FindPage(std::string_view name) {
   for (const HelpPage& page : HelpPages)
     if (page.name == name) return &page;
   return nullptr;
@@ -27,24 +27,31 @@ const HelpPage* FindPage(const std::string& name) {
 
 // Blank, rule and plain header lines hold characters the unpacking would misread or
 // need not see, so the panel writes them as they stand.
+// A row of blanks as wide as the clearing.
+constexpr std::string_view Blanks = "                                                             ";
+static_assert(Blanks.size() == ClearWidth);
+
 bool ShownAsStored(const std::string& slot) {
-  return slot.compare(0, 5, "value") == 0 || slot == std::string(SlotWidth, ' ') ||
+  return slot.compare(0, 5, "value") == 0 || slot == Blanks.substr(0, SlotWidth) ||
          (!slot.empty() && static_cast<unsigned char>(slot[0]) == 0xC4);
 }
 
 void ClearRow(int screen_row) {
   GotoRowColumn(screen_row, TextColumn);
-  WriteText(std::string(ClearWidth, ' '));
+  WriteText(Blanks);
   GotoRowColumn(screen_row, TextColumn);
 }
+
+// The unpacked line being written; only its first count characters are ever shown.
+std::string Shown;
 
 }  // namespace
 
 void SHOWHELP(const int16_t& row) {
-  const std::string name = row >= 0 && row <= LastRow ? RowName[row] : std::string();
-  for (int n = 1; n <= 15; ++n) HelpPanel.HelpLine[n] = std::string(SlotWidth, ' ');
+  const std::string_view name = row >= 0 && row <= LastRow ? std::string_view(RowName[row]) : std::string_view();
+  for (int n = 1; n <= 15; ++n) HelpPanel.HelpLine[n].assign(SlotWidth, ' ');
   if (const HelpPage* page = FindPage(name)) {
-    for (int n = 1; n <= page->line_count; ++n) HelpPanel.HelpLine[n] = std::string(page->lines[n - 1]);
+    for (int n = 1; n <= page->line_count; ++n) HelpPanel.HelpLine[n].assign(page->lines[n - 1]);
   }
   for (int n = 1; n <= 15; ++n) {
     const std::string& slot = HelpPanel.HelpLine[n];
@@ -55,9 +62,9 @@ void SHOWHELP(const int16_t& row) {
     } else {
       int16_t count = 0;
       UNPACKLEN(slot, count);
-      std::string shown(static_cast<std::size_t>(count), ' ');
-      UNPACK(slot, shown);
-      WriteText(shown);
+      Shown.assign(static_cast<std::size_t>(count), ' ');
+      UNPACK(slot, Shown);
+      WriteText(Shown);
     }
   }
 }

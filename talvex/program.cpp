@@ -154,11 +154,13 @@ Pass OnePass() {
 
 void SHOWSTATUS() {
   if (CurrentRow < FirstVariableRow) return;
-  WriteAt(3, 49, Palette.status_frame, std::string(16, ' '));
-  WriteAt(3, 49, Palette.status_text, RowName[CurrentRow].substr(0, 16));
-  WriteAt(4, 49, Palette.status_frame, std::string(30, ' '));
+  constexpr std::string_view blanks = "                              ";
+  static_assert(blanks.size() == 30);
+  WriteAt(3, 49, Palette.status_frame, blanks.substr(0, 16));
+  WriteAt(3, 49, Palette.status_text, std::string_view(RowName[CurrentRow]).substr(0, 16));
+  WriteAt(4, 49, Palette.status_frame, blanks.substr(0, 30));
   // A longer value is cut at column 78, so the frame stays whole.
-  WriteAt(4, 49, Palette.status_text, RowValue[CurrentRow].substr(0, 30));
+  WriteAt(4, 49, Palette.status_text, std::string_view(RowValue[CurrentRow]).substr(0, 30));
 }
 
 int RunTalvex(std::string& message) {

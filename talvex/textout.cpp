@@ -27,7 +27,7 @@ void GotoRowColumn(int row, int column) {
   PlaceCursor(row - 1, column - 1);
 }
 
-void WriteText(const std::string& s) {
+void WriteText(std::string_view s) {
   pc::Machine& m = pc::machine();
   const int rows = ScreenRowCount();
   const int columns = ScreenColumnCount();
@@ -36,9 +36,9 @@ void WriteText(const std::string& s) {
   int column = position & 0xFF;
   if (row >= rows || column >= columns) return;
   uint8_t* video = m.video();
+  const std::size_t page = m.bios().page_offset;
   for (const char c : s) {
-    const std::size_t offset =
-        m.bios().page_offset + (static_cast<std::size_t>(row) * columns + column) * 2;
+    const std::size_t offset = page + (static_cast<std::size_t>(row) * columns + column) * 2;
     if (offset + 1 >= pc::Machine::SegmentBytes) break;
     video[offset] = static_cast<uint8_t>(c);
     video[offset + 1] = TextAttr;
@@ -54,7 +54,7 @@ void WriteText(const std::string& s) {
   PlaceCursor(row, column);
 }
 
-void WriteAt(int row, int column, uint8_t attr, const std::string& s) {
+void WriteAt(int row, int column, uint8_t attr, std::string_view s) {
   TextColour(attr);
   GotoRowColumn(row, column);
   WriteText(s);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 // The attribute the next writes use (background x 16 + foreground).
 void TextColour(uint8_t attr);
@@ -13,10 +13,10 @@ void GotoRowColumn(int row, int column);
 // Writes each byte of `s` as a character cell in the current colour, the cursor moving on.
 // Past column 80 the text goes on at column 1 of the next row; what would fall beyond the
 // last cell of the screen is dropped, the screen never scrolls.
-void WriteText(const std::string& s);
+void WriteText(std::string_view s);
 
 // The three at once: `s` in colour `attr` from a 1-based row and column.
-void WriteAt(int row, int column, uint8_t attr, const std::string& s);
+void WriteAt(int row, int column, uint8_t attr, std::string_view s);
 
 // The colour as the program starts with it: light grey on black (tests).
 void ResetTextOut();

@@ -53,7 +53,9 @@ class List {
   void write_row(int row, int item, bool bar) {
     WindowParamsBlock& p = WindowParams;
     const auto inner = static_cast<std::size_t>(std::max(0, p.WinWidth - 2));
-    std::string text = " " + items_[static_cast<std::size_t>(item)];
+    std::string& text = row_text_;
+    text.assign(1, ' ');
+    text.append(items_[static_cast<std::size_t>(item)]);
     text.resize(inner, ' ');
     p.WinAttr = bar ? ListColours.BarAttr : ListColours.RowAttr;
     p.HiliteAttr = bar ? ListColours.BarHotAttr : ListColours.RowHotAttr;
@@ -68,6 +70,7 @@ class List {
   int rows_;
   int16_t window_attr_;
   std::vector<int> hot_;
+  std::string row_text_;  // the row being written, its room kept from row to row
 };
 
 }  // namespace

@@ -106,10 +106,10 @@ void OpenWindow(const int16_t& window, const std::string& title, int16_t& row, i
   SaveArea(window, 1);
   WINDRAW();
 
-  std::string shown = title;
+  std::string_view shown = title;
   int16_t title_column = 1;
   if (!shown.empty() && shown.front() == '@') {
-    shown.erase(0, 1);
+    shown.remove_prefix(1);
     title_column = 100;
   }
   int16_t title_row = 0;
@@ -182,7 +182,9 @@ void DrawSeparator(const int16_t& row, int16_t& line) {
   };
   const auto& pick = Ends[frame_lines(WindowParams.WinFrameCode)][line];
   const int inner = std::max(0, WindowParams.WinWidth - 2);
-  std::string divider(1, static_cast<char>(pick[0]));
+  // Built anew each time in a buffer whose room is kept.
+  static std::string divider;
+  divider.assign(1, static_cast<char>(pick[0]));
   divider.append(static_cast<std::size_t>(inner), static_cast<char>(pick[1]));
   divider.push_back(static_cast<char>(pick[2]));
   WindowParams.HotKeyPos = NoHighlight;

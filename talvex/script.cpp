@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
@@ -243,21 +244,24 @@ int RewriteInPlace(const std::string& text) {
 
 std::string ScriptText() {
   std::string script;
-  for (const char* line : Head) script += std::string(line) + LineEnd;
+  // The head and tail alone are some 330 characters; room for them and a few blocks.
+  script.reserve(1024);
+  const auto line = [&script](std::string_view text) { script.append(text).append(LineEnd); };
+  for (const char* text : Head) line(text);
   int16_t block = 0;
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[row] != 1) continue;
     const std::string setvar = SetvarLine(RowName[row], RowType[row], RowValue[row]);
     if (setvar.empty()) continue;
-    script += "(if (= el  " + std::to_string(block) + " )" + LineEnd;
-    script += std::string("(progn") + LineEnd;
-    script += setvar + LineEnd;
-    script += std::string("(setq el (1+ el))") + LineEnd;
-    script += std::string(")") + LineEnd;
-    script += std::string(")") + LineEnd;
+    script.append("(if (= el  ").append(std::to_string(block)).append(" )").append(LineEnd);
+    line("(progn");
+    line(setvar);
+    line("(setq el (1+ el))");
+    line(")");
+    line(")");
     ++block;
   }
-  for (const char* line : Tail) script += std::string(line) + LineEnd;
+  for (const char* text : Tail) line(text);
   return script;
 }
 

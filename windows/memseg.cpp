@@ -18,11 +18,17 @@ std::array<SaveAreaCells, WindowCount> Areas = make_areas();
 
 const SaveAreaCells NoArea;
 
-// A fresh block each time, so that the old content is gone and a released area gives its
-// memory back.
+// The old content is gone each time, and an area never holds more memory than its cells:
+// a block of the size asked is cleared, any other is replaced by a fresh one, so that a
+// released area gives its memory back.
 void reallocate(int window, std::size_t cells) {
   if (window < 1 || window >= WindowCount) return;
-  Areas[static_cast<std::size_t>(window)] = SaveAreaCells(cells);
+  SaveAreaCells& area = Areas[static_cast<std::size_t>(window)];
+  if (area.capacity() == cells) {
+    area.assign(cells, 0);
+  } else {
+    area = SaveAreaCells(cells);
+  }
 }
 
 // The save box's size in cells; a box that no screen can hold is not saved at all.

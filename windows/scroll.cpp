@@ -4,7 +4,6 @@
 #include "windows/scroll.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "pc/keycodes.h"
 #include "services/keys.h"
@@ -23,15 +22,7 @@ using pc::key::Tab;
 class List {
  public:
   List(std::span<const std::string> items, int count, int rows)
-      : items_(items), count_(count), rows_(rows), window_attr_(WindowParams.WinAttr) {
-    hot_.reserve(static_cast<std::size_t>(count) + 1);
-    hot_.push_back(0);
-    // An empty item has no hot letter; 0 is no key that searches.
-    for (int k = 1; k <= count; ++k) {
-      const std::string& text = items_[static_cast<std::size_t>(k)];
-      hot_.push_back(text.empty() ? 0 : static_cast<unsigned char>(kit::upper_case(text.front())));
-    }
-  }
+      : items_(items), count_(count), rows_(rows), window_attr_(WindowParams.WinAttr) {}
 
   bool fits() const { return count_ <= rows_; }
 
@@ -43,7 +34,7 @@ class List {
   // The first item after `after` whose hot letter is `letter`; 0 for none. No wrap.
   int search(int after, int letter) const {
     for (int k = after + 1; k <= count_; ++k) {
-      if (hot_[static_cast<std::size_t>(k)] == letter) return k;
+      if (hot_letter(k) == letter) return k;
     }
     return 0;
   }
@@ -69,7 +60,12 @@ class List {
   int count_;
   int rows_;
   int16_t window_attr_;
-  std::vector<int> hot_;
+  // An empty item has no hot letter; 0 is no key that searches.
+  int hot_letter(int item) const {
+    const std::string& text = items_[static_cast<std::size_t>(item)];
+    return text.empty() ? 0 : static_cast<unsigned char>(kit::upper_case(text.front()));
+  }
+
   std::string row_text_;  // the row being written, its room kept from row to row
 };
 

@@ -65,20 +65,6 @@ class Screen {
            on_screen(top + height - 1, left + width - 1);
   }
 
-  uint16_t read(int row, int column) const {
-    const std::size_t at = offset(row, column);
-    return cell(memory_[at], memory_[at + 1]);
-  }
-
-  void write(int row, int column, uint16_t value) {
-    if (!on_screen(row, column)) return;
-    const std::size_t at = offset(row, column);
-    wait_for_retrace();
-    memory_[at] = static_cast<uint8_t>(value & 0xFF);
-    memory_[at + 1] = static_cast<uint8_t>(value >> 8);
-    end_of_cell();
-  }
-
   void write_attribute(int row, int column, uint8_t attribute) {
     if (!on_screen(row, column)) return;
     wait_for_retrace();
@@ -87,19 +73,26 @@ class Screen {
   }
 
   // A line from the line buffer, from `column` on: the cells that fall on the screen, in
-  // order, each as write() would store it.
+  // order, each paced on its own when the writes are paced.
   void write_line(int row, int column, const uint16_t* cells, int count) {
     if (row < 1 || row > pc::ScreenRows) return;
     const int first = column < 1 ? 1 - column : 0;
     const int end = column + count - 1 > columns_ ? columns_ - column + 1 : count;
     if (first >= end) return;
     uint8_t* at = memory_ + offset(row, column + first);
+    const bool paced = paced_;
     for (int i = first; i < end; ++i, at += 2) {
-      wait_for_retrace();
+      if (paced) wait_for_retrace();
       at[0] = static_cast<uint8_t>(cells[i] & 0xFF);
       at[1] = static_cast<uint8_t>(cells[i] >> 8);
-      end_of_cell();
+      if (paced) end_of_cell();
     }
+  }
+
+  // `count` cells of a row that lies on the screen, from `column` on.
+  void read_line(int row, int column, uint16_t* cells, int count) const {
+    const uint8_t* at = memory_ + offset(row, column);
+    for (int i = 0; i < count; ++i, at += 2) cells[i] = cell(at[0], at[1]);
   }
 
  private:
@@ -317,7 +310,8 @@ void WINBUFFER(const SaveAreaList& areas) {
   std::size_t at = 0;
   for (int r = 0; r < height; ++r) {
     if (p.BufferOp == 1) {
-      for (int c = 0; c < width; ++c) (*area)[at++] = screen.read(top + r, left + c);
+      screen.read_line(top + r, left, area->data() + at, width);
+      at += static_cast<std::size_t>(width);
     } else {
       screen.write_line(top + r, left, area->data() + at, width);
       at += static_cast<std::size_t>(width);
@@ -341,9 +335,10 @@ void WINPRINT(std::string_view text, const int16_t& row, const int16_t& column) 
     const auto hilite = static_cast<uint8_t>(p.HiliteAttr & 0xFF);
     // Only the cells written here are read.
     LineBuffer line;
+    const int hot_key = p.HotKeyPos;
     for (int i = 0; i < length; ++i) {
       const auto character = static_cast<uint8_t>(text[static_cast<std::size_t>(i)]);
-      line[static_cast<std::size_t>(i)] = cell(character, i + 1 == p.HotKeyPos ? hilite : attribute);
+      line[static_cast<std::size_t>(i)] = cell(character, i + 1 == hot_key ? hilite : attribute);
     }
     screen.write_line(screen_row, screen_column, line.data(), length);
   }

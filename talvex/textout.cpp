@@ -37,11 +37,12 @@ void WriteText(std::string_view s) {
   if (row >= rows || column >= columns) return;
   uint8_t* video = m.video();
   const std::size_t page = m.bios().page_offset;
+  const uint8_t attr = TextAttr;
   for (const char c : s) {
     const std::size_t offset = page + (static_cast<std::size_t>(row) * columns + column) * 2;
     if (offset + 1 >= pc::Machine::SegmentBytes) break;
     video[offset] = static_cast<uint8_t>(c);
-    video[offset + 1] = TextAttr;
+    video[offset + 1] = attr;
     if (column + 1 < columns) {
       ++column;
     } else if (row + 1 < rows) {

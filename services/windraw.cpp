@@ -335,10 +335,14 @@ void WINPRINT(std::string_view text, const int16_t& row, const int16_t& column) 
     const auto hilite = static_cast<uint8_t>(p.HiliteAttr & 0xFF);
     // Only the cells written here are read.
     LineBuffer line;
-    const int hot_key = p.HotKeyPos;
     for (int i = 0; i < length; ++i) {
-      const auto character = static_cast<uint8_t>(text[static_cast<std::size_t>(i)]);
-      line[static_cast<std::size_t>(i)] = cell(character, i + 1 == hot_key ? hilite : attribute);
+      const auto at = static_cast<std::size_t>(i);
+      line[at] = cell(static_cast<uint8_t>(text[at]), attribute);
+    }
+    const int hot_key = p.HotKeyPos;
+    if (hot_key >= 1 && hot_key <= length) {
+      const auto at = static_cast<std::size_t>(hot_key - 1);
+      line[at] = cell(static_cast<uint8_t>(text[at]), hilite);
     }
     screen.write_line(screen_row, screen_column, line.data(), length);
   }

@@ -32,7 +32,8 @@ constexpr std::string_view Blanks = "                                           
 static_assert(Blanks.size() == ClearWidth);
 
 bool ShownAsStored(const std::string& slot) {
-  return slot.compare(0, 5, "value") == 0 || slot == Blanks.substr(0, SlotWidth) ||
+  return slot.compare(0, 5, "value") == 0 ||
+         (slot.size() == SlotWidth && slot.find_first_not_of(' ') == std::string::npos) ||
          (!slot.empty() && static_cast<unsigned char>(slot[0]) == 0xC4);
 }
 

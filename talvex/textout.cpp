@@ -32,27 +32,29 @@ void WriteText(std::string_view s) {
   const int rows = ScreenRowCount();
   const int columns = ScreenColumnCount();
   const uint16_t position = m.cursor_position();
-  int row = position >> 8;
-  int column = position & 0xFF;
+  const int row = position >> 8;
+  const int column = position & 0xFF;
   if (row >= rows || column >= columns) return;
-  uint8_t* video = m.video();
-  const std::size_t page = m.bios().page_offset;
+  // Cells follow each other in memory from one row to the next, so the text is one run of
+  // cells from the cursor: as far as the last cell of the screen and the adapter's memory.
+  const auto cursor = static_cast<std::size_t>(row * columns + column);
+  const std::size_t start = m.bios().page_offset + cursor * 2;
+  const auto to_screen_end = static_cast<std::size_t>(rows * columns) - cursor;
+  const std::size_t in_memory = start < pc::Machine::SegmentBytes ? (pc::Machine::SegmentBytes - start) / 2 : 0;
+  std::size_t count = s.size() < to_screen_end ? s.size() : to_screen_end;
+  if (in_memory < count) count = in_memory;
+  uint8_t* cell = m.video() + start;
   const uint8_t attr = TextAttr;
-  for (const char c : s) {
-    const std::size_t offset = page + (static_cast<std::size_t>(row) * columns + column) * 2;
-    if (offset + 1 >= pc::Machine::SegmentBytes) break;
-    video[offset] = static_cast<uint8_t>(c);
-    video[offset + 1] = attr;
-    if (column + 1 < columns) {
-      ++column;
-    } else if (row + 1 < rows) {
-      column = 0;
-      ++row;
-    } else {
-      break;  // the last cell of the screen: no scrolling, the rest is dropped
-    }
+  for (const char c : s.substr(0, count)) {
+    cell[0] = static_cast<uint8_t>(c);
+    cell[1] = attr;
+    cell += 2;
   }
-  PlaceCursor(row, column);
+  // The cursor on the cell after the text; the screen never scrolls, so a text that
+  // reaches the last cell leaves it there.
+  const std::size_t after = cursor + (count == to_screen_end ? count - 1 : count);
+  PlaceCursor(static_cast<int>(after / static_cast<std::size_t>(columns)),
+              static_cast<int>(after % static_cast<std::size_t>(columns)));
 }
 
 void WriteAt(int row, int column, uint8_t attr, std::string_view s) {

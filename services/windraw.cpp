@@ -2,6 +2,8 @@
 #include "services/windraw.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/console.h"
 #include "pc/machine.h"
@@ -42,6 +44,10 @@ uint16_t cell(uint8_t character, uint8_t attribute) {
   return static_cast<uint16_t>(character | attribute << 8);
 }
 
+// On a little-endian host a run of cells holds the same bytes as the video memory they
+// come from or go to, so unpaced lines are copied whole.
+constexpr bool CellsAsInMemory = std::endian::native == std::endian::little;
+
 // Page 0 of the adapter the equipment word names, one cell at a time. Every access is
 // checked against the screen: a refused or odd request never reaches memory beyond it.
 class Screen {
@@ -80,6 +86,10 @@ class Screen {
     const int end = column + count - 1 > columns_ ? columns_ - column + 1 : count;
     if (first >= end) return;
     uint8_t* at = memory_ + offset(row, column + first);
+    if (!paced_ && CellsAsInMemory) {
+      std::memcpy(at, cells + first, static_cast<std::size_t>(end - first) * 2);
+      return;
+    }
     const bool paced = paced_;
     for (int i = first; i < end; ++i, at += 2) {
       if (paced) wait_for_retrace();
@@ -92,6 +102,10 @@ class Screen {
   // `count` cells of a row that lies on the screen, from `column` on.
   void read_line(int row, int column, uint16_t* cells, int count) const {
     const uint8_t* at = memory_ + offset(row, column);
+    if (CellsAsInMemory) {
+      std::memcpy(cells, at, static_cast<std::size_t>(count) * 2);
+      return;
+    }
     for (int i = 0; i < count; ++i, at += 2) cells[i] = cell(at[0], at[1]);
   }
 

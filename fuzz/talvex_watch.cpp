@@ -3,10 +3,12 @@
 #include "fuzz/talvex_watch.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
@@ -76,23 +78,33 @@ void CheckField(const pc::Frame& frame, int row, int column, int width, std::str
   }
 }
 
+// Whether the frame shows `text` from a 1-based row and column, read in place.
+bool ShowsText(const uint8_t* cells, int row, int column, std::string_view text) {
+  const uint8_t* cell = cells + ((row - 1) * pc::ScreenColumns + column - 1) * 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (cell[i * 2] != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
 // The time of day the clock shows, in seconds since midnight: "hh:mm:ssam" or "pm",
 // the hour's leading zero blank; nothing when the cells hold no such time.
 std::optional<int> ClockTime(const pc::Frame& frame) {
-  const std::string t = pc::frame_text(frame, 4, 12, 10);
-  auto digit = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
-  if (!(digit(1) && digit(3) && digit(4) && digit(6) && digit(7) && t[2] == ':' && t[5] == ':' &&
-        (t[0] == ' ' || t[0] == '1') && (t[8] == 'a' || t[8] == 'p') && t[9] == 'm')) {
+  const uint8_t* cell = frame.cells.data() + (3 * pc::ScreenColumns + 11) * 2;
+  auto at = [cell](int i) { return static_cast<char>(cell[i * 2]); };
+  auto digit = [&at](int i) { return at(i) >= '0' && at(i) <= '9'; };
+  if (!(digit(1) && digit(3) && digit(4) && digit(6) && digit(7) && at(2) == ':' && at(5) == ':' &&
+        (at(0) == ' ' || at(0) == '1') && (at(8) == 'a' || at(8) == 'p') && at(9) == 'm')) {
     return std::nullopt;
   }
-  for (int column = 12; column <= 21; ++column) {
-    if (pc::frame_attribute(frame, 4, column) != Palette.status_text) return std::nullopt;
+  for (int i = 0; i < 10; ++i) {
+    if (cell[i * 2 + 1] != Palette.status_text) return std::nullopt;
   }
-  const int hour = (t[0] == '1' ? 10 : 0) + (t[1] - '0');
-  const int minute = (t[3] - '0') * 10 + (t[4] - '0');
-  const int second = (t[6] - '0') * 10 + (t[7] - '0');
+  const int hour = (at(0) == '1' ? 10 : 0) + (at(1) - '0');
+  const int minute = (at(3) - '0') * 10 + (at(4) - '0');
+  const int second = (at(6) - '0') * 10 + (at(7) - '0');
   if (hour < 1 || hour > 12 || minute > 59 || second > 59) return std::nullopt;
-  return ((hour % 12) + (t[8] == 'p' ? 12 : 0)) * 3600 + minute * 60 + second;
+  return ((hour % 12) + (at(8) == 'p' ? 12 : 0)) * 3600 + minute * 60 + second;
 }
 
 // The help panel's working rows, cells and attributes, row after row.
@@ -104,25 +116,28 @@ const uint8_t* PanelRow(const pc::Frame& frame, int row) {
   return frame.cells.data() + ((row - 1) * pc::ScreenColumns + 2) * 2;
 }
 
-std::vector<uint8_t> Panel(const pc::Frame& frame) {
-  std::vector<uint8_t> cells(PanelRowBytes * PanelRows);
-  for (int r = 0; r < PanelRows; ++r) std::copy_n(PanelRow(frame, PanelTop + r), PanelRowBytes, cells.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * r);
-  return cells;
+constexpr std::size_t PanelBytes = PanelRowBytes * PanelRows;
+
+// Appends the panel as the frame shows it to `panels`.
+void KeepPanel(const pc::Frame& frame, std::vector<uint8_t>& panels) {
+  // Room for a few at once: a run picks a handful of variables.
+  if (panels.capacity() < panels.size() + PanelBytes) panels.reserve(std::max(panels.size() * 2, PanelBytes * 8));
+  for (int r = 0; r < PanelRows; ++r) panels.insert(panels.end(), PanelRow(frame, PanelTop + r), PanelRow(frame, PanelTop + r) + PanelRowBytes);
 }
 
-// Whether the frame shows `panel` (as Panel makes it), without making a copy of its own.
-bool ShowsPanel(const pc::Frame& frame, const std::vector<uint8_t>& panel) {
+// Whether the frame shows `panel` (as KeepPanel keeps it), without making a copy of its own.
+bool ShowsPanel(const pc::Frame& frame, const uint8_t* panel) {
   for (int r = 0; r < PanelRows; ++r) {
-    if (!std::equal(panel.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * r,
-                    panel.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * (r + 1), PanelRow(frame, PanelTop + r))) {
+    if (!std::equal(panel + PanelRowBytes * static_cast<std::size_t>(r), panel + PanelRowBytes * static_cast<std::size_t>(r + 1),
+                    PanelRow(frame, PanelTop + r))) {
       return false;
     }
   }
   return true;
 }
 
-// Same length and characters, compared in place: the watch compares whole tables of short
-// strings at every wait, where a library call per string costs more than the comparing.
+// Same length and characters, compared in place: for the few strings of the tables that
+// the watch compares at every wait, a library call per string costs more than comparing.
 bool Same(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -131,9 +146,23 @@ bool Same(const std::string& a, const std::string& b) {
   return true;
 }
 
-template <typename A, typename B>
-bool SameStrings(const A& a, const B& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), Same);
+// An object's own bytes, kept and compared: for a table of strings, each string's length,
+// where its characters are and, for a short string, the characters themselves.
+template <typename T>
+void KeepBytes(const T& object, std::array<unsigned char, sizeof(T)>& bytes) {
+  std::memcpy(bytes.data(), static_cast<const void*>(&object), sizeof(T));
+}
+
+template <typename T>
+bool SameBytes(const T& object, const std::array<unsigned char, sizeof(T)>& bytes) {
+  return std::memcmp(static_cast<const void*>(&object), bytes.data(), sizeof(T)) == 0;
+}
+
+// Whether a string's characters lie outside its own bytes, as a long string's do.
+bool HeldElsewhere(const std::string& text) {
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto object = reinterpret_cast<std::uintptr_t>(&text);
+  return at < object || at >= object + sizeof text;
 }
 
 std::string ListItem(int16_t row) {
@@ -153,20 +182,40 @@ const std::vector<std::string>& ListItems() {
   return items;
 }
 
+// The list's working row r (0-based) shows `item`, character for character.
+bool ShowsItem(const pc::Frame& frame, int r, const std::string& item) {
+  const uint8_t* cell = frame.cells.data() + ((ListTop - 1 + r) * pc::ScreenColumns + ListLeft - 1) * 2;
+  for (int i = 0; i < ListWidth; ++i) {
+    if (cell[i * 2] != static_cast<uint8_t>(item[static_cast<std::size_t>(i)])) return false;
+  }
+  return true;
+}
+
+// The rows a view of 15 consecutive items can start from, by the item each shows first,
+// in order: the names are unique, the menu's separator lines are not.
+const std::unordered_map<std::string, std::vector<int16_t>>& ViewStarts() {
+  static const std::unordered_map<std::string, std::vector<int16_t>> starts = [] {
+    std::unordered_map<std::string, std::vector<int16_t>> all;
+    for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
+      all[ListItems()[static_cast<std::size_t>(first)]].push_back(first);
+    }
+    return all;
+  }();
+  return starts;
+}
+
 // The first item the list shows on its top row, or 0 when its rows are not 15
 // consecutive items.
 int16_t ListViewFrom(const pc::Frame& frame) {
+  const uint8_t* cell = frame.cells.data() + ((ListTop - 1) * pc::ScreenColumns + ListLeft - 1) * 2;
+  std::string top(ListWidth, ' ');
+  for (int i = 0; i < ListWidth; ++i) top[static_cast<std::size_t>(i)] = static_cast<char>(cell[i * 2]);
+  const auto starts = ViewStarts().find(top);
+  if (starts == ViewStarts().end()) return 0;
   const std::vector<std::string>& items = ListItems();
-  // Each item is ListWidth characters: compared with the row's characters in place.
-  auto shows = [&frame](int r, const std::string& item) {
-    for (int i = 0; i < ListWidth; ++i) {
-      if (frame.character(ListTop + r - 1, ListLeft - 1 + i) != static_cast<uint8_t>(item[static_cast<std::size_t>(i)])) return false;
-    }
-    return true;
-  };
-  for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
+  for (const int16_t first : starts->second) {
     bool all = true;
-    for (int r = 0; r < ListRows && all; ++r) all = shows(r, items[static_cast<std::size_t>(first + r)]);
+    for (int r = 1; r < ListRows && all; ++r) all = ShowsItem(frame, r, items[static_cast<std::size_t>(first + r)]);
     if (all) return first;
   }
   return 0;
@@ -365,7 +414,7 @@ Waiting WaitingIn() {
     case HelpOrIndexWindow:
       return Waiting::Index;
     case ConfirmWindow:
-      return pc::frame_text(pc::machine().frame(), 13, 31, 8) == "< Okay >" ? Waiting::Confirm : Waiting::TextBox;
+      return ShowsText(pc::machine().video(), 13, 31, "< Okay >") ? Waiting::Confirm : Waiting::TextBox;
     case PopupWindow:
       if (KitVariables.PopupKind == 3) return Waiting::Editor;
       if (KitVariables.PopupKind == 4) return Waiting::Message;
@@ -376,7 +425,7 @@ Waiting WaitingIn() {
 }
 
 ConfirmState ConfirmShown(const pc::Frame& frame) {
-  return ConfirmState{pc::frame_text(frame, 11, 31, 22) == "Okay to save changes ?",
+  return ConfirmState{ShowsText(frame.cells.data(), 11, 31, "Okay to save changes ?"),
                       pc::frame_attribute(frame, 13, 31) == Palette.dialog};
 }
 
@@ -426,7 +475,9 @@ WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
 }
 
 void WatchedRun::OnWait() {
-  const pc::Frame frame = pc::machine().frame();
+  // The machine has just presented what it shows: the console's last frame is the screen
+  // as it stands, read where it is kept.
+  const pc::Frame& frame = console_.screen();
   CheckEveryWait(frame);
   const Waiting where = WaitingIn();
   if (where == Waiting::MainList) CheckMainList(frame);
@@ -519,9 +570,13 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
     }
   }
 
-  const auto seen = panels_.find(current);
-  if (seen == panels_.end()) panels_.emplace(current, Panel(frame));
-  FUZZ_CHECK(seen == panels_.end() || ShowsPanel(frame, seen->second),
+  std::size_t& panel = panel_of_[static_cast<std::size_t>(current)];
+  const bool seen = panel != 0;
+  if (!seen) {
+    panel = panels_.size() / PanelBytes + 1;
+    KeepPanel(frame, panels_);
+  }
+  FUZZ_CHECK(!seen || ShowsPanel(frame, panels_.data() + (panel - 1) * PanelBytes),
             "the help panel of " + RowName[static_cast<std::size_t>(current)] + " is not as it was shown before");
 
   FUZZ_CHECK(ListViewFrom(frame) != 0, "the list does not show 15 consecutive items");
@@ -530,27 +585,49 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   CheckTables();
 }
 
+bool WatchedRun::TablesAsPassed() const {
+  if (!loaded_ || !SameBytes(RowValue, passed_.values) || !SameBytes(RowChanged, passed_.flags) ||
+      !SameBytes(RowName, passed_.names) || !SameBytes(RowType, passed_.types)) {
+    return false;
+  }
+  // The same bytes hold the same places: the strings kept elsewhere then are so now.
+  for (const auto& [live, kept] : elsewhere_) {
+    if (!Same(*live, *kept)) return false;
+  }
+  return true;
+}
+
+void WatchedRun::KeepPassed() {
+  KeepBytes(RowName, passed_.names);
+  KeepBytes(RowValue, passed_.values);
+  KeepBytes(RowType, passed_.types);
+  KeepBytes(RowChanged, passed_.flags);
+  elsewhere_.clear();
+  for (std::size_t row = 0; row < RowName.size(); ++row) {
+    if (HeldElsewhere(RowName[row])) elsewhere_.emplace_back(&RowName[row], &loaded_->names[row]);
+    if (HeldElsewhere(RowValue[row])) elsewhere_.emplace_back(&RowValue[row], &last_.values[row]);
+    if (HeldElsewhere(RowType[row])) elsewhere_.emplace_back(&RowType[row], &loaded_->types[row]);
+  }
+}
+
 void WatchedRun::CheckTables() {
   // Tables as they were at the last check, which passed, pass again.
-  if (loaded_ && SameStrings(RowValue, last_.values) &&
-      std::equal(RowChanged.begin(), RowChanged.end(), last_.flags.begin(), last_.flags.end()) &&
-      SameStrings(RowName, loaded_->names) && SameStrings(RowType, loaded_->types)) {
-    return;
-  }
-  Snapshot now;
-  now.names.assign(RowName.begin(), RowName.end());
-  now.values.assign(RowValue.begin(), RowValue.end());
-  now.types.assign(RowType.begin(), RowType.end());
-  now.flags.assign(RowChanged.begin(), RowChanged.end());
+  if (TablesAsPassed()) return;
   if (!loaded_) {
-    loaded_ = now;
-    last_ = now;
+    loaded_.emplace();
+    loaded_->names.assign(RowName.begin(), RowName.end());
+    loaded_->values.assign(RowValue.begin(), RowValue.end());
+    loaded_->types.assign(RowType.begin(), RowType.end());
+    last_.values = loaded_->values;
+    last_.flags.assign(RowChanged.begin(), RowChanged.end());
   }
-  FUZZ_CHECK(now.names == loaded_->names && now.types == loaded_->types, "RowName or RowType changed");
+  FUZZ_CHECK(std::equal(RowName.begin(), RowName.end(), loaded_->names.begin(), loaded_->names.end()) &&
+                 std::equal(RowType.begin(), RowType.end(), loaded_->types.begin(), loaded_->types.end()),
+             "RowName or RowType changed");
   int changes = 0;
-  for (std::size_t row = 0; row < now.values.size(); ++row) {
-    const std::string& value = now.values[row];
-    const int16_t flag = now.flags[row];
+  for (std::size_t row = 0; row < RowValue.size(); ++row) {
+    const std::string& value = RowValue[row];
+    const int16_t flag = RowChanged[row];
     const bool variable = row >= static_cast<std::size_t>(FirstVariableRow);
     FUZZ_CHECK(variable || (value == loaded_->values[row] && flag == 0), Row(static_cast<int>(row)) + " of the menu changed");
     FUZZ_CHECK(flag == 0 || flag == 1, Row(static_cast<int>(row)) + " has the flag " + std::to_string(flag));
@@ -558,8 +635,8 @@ void WatchedRun::CheckTables() {
     if (value != last_.values[row]) {
       ++changes;
       FUZZ_CHECK(static_cast<int16_t>(row) == CurrentRow, Row(static_cast<int>(row)) + " changed, not the current one");
-      FUZZ_CHECK(ValuePasses(now.types[row], value), Row(static_cast<int>(row)) + " took \"" + value +
-                                                        "\", which does not pass as " + now.types[row]);
+      FUZZ_CHECK(ValuePasses(RowType[row], value), Row(static_cast<int>(row)) + " took \"" + value +
+                                                       "\", which does not pass as " + RowType[row]);
       FUZZ_CHECK(value.size() <= 20 && value.front() != ' ' && value.back() != ' ',
                 Row(static_cast<int>(row)) + " took \"" + value + "\", which the input window cannot give");
       FUZZ_CHECK(flag == 1, Row(static_cast<int>(row)) + " changed without its flag");
@@ -570,7 +647,10 @@ void WatchedRun::CheckTables() {
   FUZZ_CHECK(changes <= 1, std::to_string(changes) + " values changed in one pass");
   // The script END would write now: checked after every edit, not only the last.
   if (changes != 0) CheckUpdateScript(ScriptText());
-  last_ = std::move(now);
+  // Copied into the strings already there: no new storage once a run has started.
+  last_.values.assign(RowValue.begin(), RowValue.end());
+  last_.flags.assign(RowChanged.begin(), RowChanged.end());
+  KeepPassed();
 }
 
 void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {

@@ -35,9 +35,9 @@
 // cursor is hidden at the top left corner.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +45,7 @@
 
 #include "pc/console.h"
 #include "pc/scripted_console.h"
+#include "talvex/catalogue.h"
 
 // Throws FuzzFinding unless `text`, the $$$.lsp written on END, is well formed for the row
 // tables as they stand: the fixed head and tail, one numbered block for each changed
@@ -90,15 +91,31 @@ class WatchedRun {
   WatchedOutcome Run(const Source& source, bool finish_with_end);
 
  private:
+  // The row tables as loaded (names, values, types), or as at the last check that passed
+  // (values and flags).
   struct Snapshot {
     std::vector<std::string> names, values, types;
     std::vector<int16_t> flags;
+  };
+  // The row tables' own bytes at the last check that passed. A string keeps its length
+  // and where its characters are in them, and short ones keep the characters too: the
+  // tables are as they were then when these bytes are and the characters kept elsewhere
+  // are as well (TablesAsPassed).
+  template <typename Table>
+  using Bytes = std::array<unsigned char, sizeof(Table)>;
+  struct PassedBytes {
+    Bytes<decltype(RowName)> names;
+    Bytes<decltype(RowValue)> values;
+    Bytes<decltype(RowType)> types;
+    Bytes<decltype(RowChanged)> flags;
   };
 
   void OnWait();
   void CheckEveryWait(const pc::Frame& frame);
   void CheckMainList(const pc::Frame& frame);
   void CheckTables();
+  bool TablesAsPassed() const;
+  void KeepPassed();
   void CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script);
   // One step towards END and Okay from where the program waits; false when there is none.
   bool CloseTowardsEnd(const pc::Frame& frame);
@@ -111,9 +128,16 @@ class WatchedRun {
   WatchedOutcome outcome_;
 
   std::optional<pc::Frame> start_;
-  std::map<int16_t, std::vector<uint8_t>> panels_;
+  // The help panel each row showed when it was first current, one after another in
+  // `panels_` (cells and attributes); panel_of_ is its place there plus 1, 0 for none.
+  std::vector<uint8_t> panels_;
+  std::array<std::size_t, LastRow + 1> panel_of_{};
   std::optional<Snapshot> loaded_;
   Snapshot last_;
+  PassedBytes passed_{};
+  // The strings of the tables whose characters lie outside those bytes, each with the
+  // text it had then.
+  std::vector<std::pair<const std::string*, const std::string*>> elsewhere_;
   std::optional<ConfirmState> last_confirm_;
   bool clock_seen_ = false;
 };

@@ -1,0 +1,120 @@
+// The watched run catches a table or a list that changed behind the program's back at the
+// very next wait, wherever the change lies: in a long string's characters, which the
+// tables' own bytes do not hold, in a short one's, in a name, a type or a flag, or on a
+// list row below an intact top row.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_targets.h"
+#include "fuzz/talvex_watch.h"
+#include "pc/keycodes.h"
+#include "pc/machine.h"
+#include "talvex/catalogue.h"
+#include "talvex/program.h"
+
+namespace {
+
+using namespace pc::key;
+using Step = std::function<void(pc::ScriptedConsole&)>;
+
+// The finding of a run whose source takes one step at each wait, or "" when there is none.
+// A step that gives no input has the watch look again at the same wait.
+std::string FindingOf(const std::vector<Step>& steps) {
+  pc::ScriptedConsole console;
+  console.keep_frames(2);
+  WatchedRun run(console);
+  std::size_t next = 0;
+  try {
+    run.Run(
+        [&](pc::ScriptedConsole& c) {
+          if (next == steps.size()) return false;
+          steps[next++](c);
+          return true;
+        },
+        false);
+  } catch (const FuzzFinding& finding) {
+    return finding.what();
+  }
+  return "";
+}
+
+// limmax edited to a value too long to be kept inside its string, then the next row picked.
+const std::string LongValue = "1234567.25,1234567.5";
+std::vector<Step> EditLimmaxLongThenPickTheNext() {
+  return {
+      [](pc::ScriptedConsole& c) {
+        c.key(Home);
+        for (int row = 1; row < FindRow("limmax"); ++row) c.key(Down);
+        c.key(Enter).key(Enter).type(LongValue).key(Enter);
+      },
+      [](pc::ScriptedConsole& c) {
+        EXPECT_EQ(RowValue[static_cast<std::size_t>(FindRow("limmax"))], LongValue);
+        c.key(Down).key(Enter);
+      },
+  };
+}
+
+// The list's cell on a working row (0-based) and its first column of text, in video memory.
+uint8_t& ListCell(int row) { return pc::machine().video()[(row * pc::ScreenColumns + 66) * 2]; }
+
+TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
+  FillCatalogueTables();
+  const std::string limmax = "row " + std::to_string(FindRow("limmax"));
+  struct Case {
+    const char* what;
+    bool long_edit_first;
+    Step change;
+    std::string finding;  // the start of its message; "" for none
+  };
+  const Case cases[] = {
+      {"nothing changed", true, [](pc::ScriptedConsole& c) { c.key(Up); }, ""},
+      {"a long value's characters", true,
+       [](pc::ScriptedConsole&) {
+         std::string& value = RowValue[static_cast<std::size_t>(FindRow("limmax"))];
+         const char* kept = value.data();
+         value[0] = '7';
+         ASSERT_EQ(value.data(), kept);
+         ASSERT_GT(value.size(), sizeof(std::string) / 2);
+       },
+       limmax + " changed, not the current one"},
+      {"a short value's characters", false, [](pc::ScriptedConsole&) { RowValue[20][0] = RowValue[20][0] == '1' ? '2' : '1'; },
+       "row 20 changed, not the current one"},
+      {"a name", false, [](pc::ScriptedConsole&) { RowName[30][0] = 'X'; }, "RowName or RowType changed"},
+      {"a type", false, [](pc::ScriptedConsole&) { RowType[40] = RowType[40] == "S" ? "R" : "S"; },
+       "RowName or RowType changed"},
+      {"a flag", false, [](pc::ScriptedConsole&) { RowChanged[40] = 2; }, "row 40 has the flag 2"},
+      // Video memory is shown at the next wait: a key only the enhanced keyboard has is
+      // thrown away before the program sees it.
+      {"the list's top row", false,
+       [](pc::ScriptedConsole& c) {
+         ListCell(8) = 'x';
+         c.key(CtrlUp);
+       },
+       "the list does not show 15 consecutive items"},
+      {"a list row below the top", false,
+       [](pc::ScriptedConsole& c) {
+         ListCell(14) = 'x';
+         c.key(CtrlUp);
+       },
+       "the list does not show 15 consecutive items"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::vector<Step> steps;
+    if (test.long_edit_first) steps = EditLimmaxLongThenPickTheNext();
+    steps.push_back(test.change);
+    const std::string finding = FindingOf(steps);
+    if (test.finding.empty()) {
+      EXPECT_EQ(finding, "");
+    } else {
+      EXPECT_EQ(finding.substr(0, test.finding.size()), test.finding);
+    }
+  }
+  ResetTalvex();
+}
+
+}  // namespace

@@ -434,14 +434,23 @@ WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
   finish_ = finish_with_end;
   const InFuzzFolder folder;
   WriteFuzzFile("talvex.dat", SampleValues());
-  std::remove("$$$.lsp");
   ResetTalvex();
   console_.then([this] { OnWait(); });
+  try {
+    Watch();
+  } catch (...) {
+    // The next run in the folder must find no script of this one's.
+    std::remove("$$$.lsp");
+    throw;
+  }
+  ResetTalvex();
+  return outcome_;
+}
 
+void WatchedRun::Watch() {
   std::string message;
   int code = -1;
   pc::InterruptVector clock_after;
-  pc::Frame last;
   {
     pc::Machine machine(console_);
     try {
@@ -451,27 +460,33 @@ WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
     } catch (const pc::ScriptExhausted&) {
     }
     clock_after = machine.get_vector(0x1C);
-    last = machine.frame();
+  }
+  // What the folder holds: the values and at most the script.
+  bool script_left = false;
+  std::string stray;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "$$$.lsp") {
+      script_left = true;
+    } else if (name != "talvex.dat" && stray.empty()) {
+      stray = name;
+    }
   }
   if (outcome_.ended) {
     FUZZ_CHECK(code == 0, "TALVEX ended with code " + std::to_string(code) + ": " + message);
     FUZZ_CHECK(clock_after == pc::InterruptVector{}, "the clock's timer hook outlived the program");
-    outcome_.wrote_script = ReadFuzzFile("$$$.lsp", outcome_.script);
+    outcome_.wrote_script = script_left && ReadFuzzFile("$$$.lsp", outcome_.script);
     for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
       const auto r = static_cast<std::size_t>(row);
       if (RowChanged[r] == 1) outcome_.changed.emplace_back(RowName[r], RowValue[r]);
     }
-    CheckExit(last, outcome_.wrote_script, outcome_.script);
+    // The program's last frame, presented as it ended.
+    CheckExit(console_.screen(), outcome_.wrote_script, outcome_.script);
   } else {
     FUZZ_CHECK(!finish_, "the walk to END did not end the program");
   }
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path())) {
-    const std::string name = entry.path().filename().string();
-    FUZZ_CHECK(name == "talvex.dat" || name == "$$$.lsp", "the run left " + name + " behind");
-  }
-  std::remove("$$$.lsp");
-  ResetTalvex();
-  return outcome_;
+  FUZZ_CHECK(stray.empty(), "the run left " + stray + " behind");
+  if (script_left) std::remove("$$$.lsp");
 }
 
 void WatchedRun::OnWait() {

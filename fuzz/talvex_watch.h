@@ -110,6 +110,8 @@ class WatchedRun {
     Bytes<decltype(RowChanged)> flags;
   };
 
+  // The program's run and the checks after it.
+  void Watch();
   void OnWait();
   void CheckEveryWait(const pc::Frame& frame);
   void CheckMainList(const pc::Frame& frame);

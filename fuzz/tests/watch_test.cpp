@@ -25,7 +25,7 @@ using Step = std::function<void(pc::ScriptedConsole&)>;
 // A step that gives no input has the watch look again at the same wait.
 std::string FindingOf(const std::vector<Step>& steps) {
   pc::ScriptedConsole console;
-  console.keep_frames(2);
+  console.keep_frames(1);
   WatchedRun run(console);
   std::size_t next = 0;
   try {

@@ -261,7 +261,7 @@ bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
 // The text an AutoLISP string literal stands for, when `literal` is exactly one: quotes,
 // printable characters and the escapes \\ \" \e \n \r \t \nnn.
-std::optional<std::string> StringValue(const std::string& literal) {
+std::optional<std::string> StringValue(std::string_view literal) {
   if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') return std::nullopt;
   std::string text;
   const std::size_t close = literal.size() - 1;
@@ -292,29 +292,31 @@ std::optional<std::string> StringValue(const std::string& literal) {
 }
 
 // Parentheses nest and close, every string ends on its own line, and no ';' (AutoLISP's
-// comment) stands outside a string.
-void CheckBalanced(const std::string& text, const std::string& what) {
+// comment) stands outside a string. `what()` names the text in a finding: it is only made
+// for one, since the script is checked after every edit.
+template <typename What>
+void CheckBalanced(std::string_view text, const What& what) {
   int depth = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
-      FUZZ_CHECK(c != '\r' && c != '\n', what + ": a string runs over a line end");
+      FUZZ_CHECK(c != '\r' && c != '\n', what() + ": a string runs over a line end");
       if (c == '\\') {
-        FUZZ_CHECK(i + 1 < text.size() && text[i + 1] != '\r' && text[i + 1] != '\n', what + ": a lone backslash");
+        FUZZ_CHECK(i + 1 < text.size() && text[i + 1] != '\r' && text[i + 1] != '\n', what() + ": a lone backslash");
         ++i;
       } else if (c == '"') {
         in_string = false;
       }
       continue;
     }
-    FUZZ_CHECK(c != ';', what + ": a comment outside a string");
+    FUZZ_CHECK(c != ';', what() + ": a comment outside a string");
     if (c == '"') in_string = true;
     if (c == '(') ++depth;
-    if (c == ')') FUZZ_CHECK(--depth >= 0, what + ": a ')' closes nothing");
+    if (c == ')') FUZZ_CHECK(--depth >= 0, what() + ": a ')' closes nothing");
   }
-  FUZZ_CHECK(!in_string, what + ": a string is not closed");
-  FUZZ_CHECK(depth == 0, what + ": " + std::to_string(depth) + " parentheses are not closed");
+  FUZZ_CHECK(!in_string, what() + ": a string is not closed");
+  FUZZ_CHECK(depth == 0, what() + ": " + std::to_string(depth) + " parentheses are not closed");
 }
 
 // AutoLISP reads no number with a period that follows no digit, so the script puts a 0
@@ -328,26 +330,29 @@ std::string ZeroBeforePeriods(const std::string& value) {
   return normal;
 }
 
-void CheckSetvar(const std::string& line, int16_t row) {
+void CheckSetvar(std::string_view line, int16_t row) {
   const std::string& name = RowName[static_cast<std::size_t>(row)];
   const std::string& type = RowType[static_cast<std::size_t>(row)];
   const std::string& value = RowValue[static_cast<std::size_t>(row)];
-  const std::string what = "the setvar line of " + name + " (" + line + ")";
-  const std::string head = "(setvar \"" + name + "\" ";
-  FUZZ_CHECK(line.size() > head.size() && line.compare(0, head.size(), head) == 0 && line.back() == ')',
-            what + " is not a setvar of it");
+  const auto what = [&] { return "the setvar line of " + name + " (" + std::string(line) + ")"; };
+  // The line opens with (setvar "name" and closes the call.
+  constexpr std::string_view setvar = "(setvar \"";
+  const std::size_t head = setvar.size() + name.size() + 2;
+  FUZZ_CHECK(line.size() > head && line.substr(0, setvar.size()) == setvar && line.substr(setvar.size(), name.size()) == name &&
+                 line.substr(setvar.size() + name.size(), 2) == "\" " && line.back() == ')',
+             what() + " is not a setvar of it");
   CheckBalanced(line, what);
-  FUZZ_CHECK(ValuePasses(type, value), what + ": its value \"" + value + "\" does not pass as " + type);
-  const std::string argument = line.substr(head.size(), line.size() - head.size() - 1);
+  FUZZ_CHECK(ValuePasses(type, value), what() + ": its value \"" + value + "\" does not pass as " + type);
+  const std::string_view argument = line.substr(head, line.size() - head - 1);
   if (type == "S") {
     const std::optional<std::string> text = StringValue(argument);
-    FUZZ_CHECK(text.has_value(), what + ": the argument is not one string");
+    FUZZ_CHECK(text.has_value(), what() + ": the argument is not one string");
     FUZZ_CHECK(StringValue(value).has_value() ? argument == value : *text == value,
-              what + ": the string is not the value \"" + value + "\"");
+               what() + ": the string is not the value \"" + value + "\"");
     return;
   }
   const std::string normal = ZeroBeforePeriods(value);
-  FUZZ_CHECK(ValuePasses(type, normal), what + ": the number written does not pass as " + type);
+  FUZZ_CHECK(ValuePasses(type, normal), what() + ": the number written does not pass as " + type);
   std::string want = normal;
   if (type == "P") {
     std::replace(want.begin(), want.end(), ',', ' ');
@@ -355,55 +360,67 @@ void CheckSetvar(const std::string& line, int16_t row) {
   } else if (IsAngleVariable(name)) {
     want = "(* " + normal + " 0.017453292519943295)";
   }
-  FUZZ_CHECK(argument == want, what + ": the argument is not " + want);
+  FUZZ_CHECK(argument == want, what() + ": the argument is not " + want);
 }
 
-// The lines of a script, each without its CR LF; every line must have one, and no other CR
-// or LF may occur.
-std::vector<std::string> ScriptLines(const std::string& text) {
-  std::vector<std::string> lines;
+// The lines of a script, each without its CR LF, into `lines`; every line must have one,
+// and no other CR or LF may occur.
+void ScriptLines(std::string_view text, std::vector<std::string_view>& lines) {
+  lines.clear();
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    FUZZ_CHECK(end != std::string::npos, "the script's last line has no CR LF");
-    std::string line = text.substr(at, end - at);
-    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, "a CR or LF inside line " + std::to_string(lines.size() + 1));
-    lines.push_back(std::move(line));
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const bool line_end = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+    if (!line_end) {
+      // A CR or LF of its own, or none: inside a line when a CR LF follows.
+      FUZZ_CHECK(end < text.size() && text.find("\r\n", end) != std::string_view::npos, "the script's last line has no CR LF");
+      FUZZ_CHECK(false, "a CR or LF inside line " + std::to_string(lines.size() + 1));
+    }
+    lines.push_back(text.substr(at, end - at));
     at = end + 2;
   }
+}
+
+std::vector<std::string_view> ScriptLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  ScriptLines(text, lines);
   return lines;
 }
 
 }  // namespace
 
 void CheckUpdateScript(const std::string& text) {
-  static const std::vector<std::string> head = ScriptLines(CmdechoScript().head);
-  static const std::vector<std::string> tail = ScriptLines(CmdechoScript().tail);
+  static const std::vector<std::string_view> head = ScriptLines(CmdechoScript().head);
+  static const std::vector<std::string_view> tail = ScriptLines(CmdechoScript().tail);
   const std::size_t head_lines = head.size();
   const std::size_t tail_lines = tail.size();
 
-  const std::vector<std::string> lines = ScriptLines(text);
-  CheckBalanced(text, "the script");
+  // Kept from one call to the next: the script is checked after every edit.
+  static std::vector<std::string_view> lines;
+  static std::vector<int16_t> changed;
+  ScriptLines(text, lines);
+  CheckBalanced(text, [] { return std::string("the script"); });
 
-  std::vector<int16_t> changed;
+  changed.clear();
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[static_cast<std::size_t>(row)] == 1) changed.push_back(row);
   }
   FUZZ_CHECK(lines.size() == head_lines + tail_lines + 6 * changed.size(),
             "the script has " + std::to_string(lines.size()) + " lines for " + std::to_string(changed.size()) +
                 " changed variables");
-  for (std::size_t i = 0; i < head_lines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + lines[i]);
+  for (std::size_t i = 0; i < head_lines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + std::string(lines[i]));
   for (std::size_t i = 0; i < tail_lines; ++i) {
-    const std::string& line = lines[lines.size() - tail_lines + i];
-    FUZZ_CHECK(line == tail[i], "tail line " + std::to_string(i + 1) + " is " + line);
+    const std::string_view line = lines[lines.size() - tail_lines + i];
+    FUZZ_CHECK(line == tail[i], "tail line " + std::to_string(i + 1) + " is " + std::string(line));
   }
   for (std::size_t b = 0; b < changed.size(); ++b) {
     const std::size_t first = head_lines + 6 * b;
-    const std::string block = "block " + std::to_string(b);
-    FUZZ_CHECK(lines[first] == "(if (= el  " + std::to_string(b) + " )", block + " opens with " + lines[first]);
-    FUZZ_CHECK(lines[first + 1] == "(progn", block + ": no (progn");
+    const auto block = [b] { return "block " + std::to_string(b); };
+    FUZZ_CHECK(lines[first] == "(if (= el  " + std::to_string(b) + " )", block() + " opens with " + std::string(lines[first]));
+    FUZZ_CHECK(lines[first + 1] == "(progn", block() + ": no (progn");
     CheckSetvar(lines[first + 2], changed[b]);
-    FUZZ_CHECK(lines[first + 3] == "(setq el (1+ el))", block + ": no count");
-    FUZZ_CHECK(lines[first + 4] == ")" && lines[first + 5] == ")", block + ": not closed");
+    FUZZ_CHECK(lines[first + 3] == "(setq el (1+ el))", block() + ": no count");
+    FUZZ_CHECK(lines[first + 4] == ")" && lines[first + 5] == ")", block() + ": not closed");
   }
 }
 

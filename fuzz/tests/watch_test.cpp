@@ -15,6 +15,7 @@
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
 #include "talvex/program.h"
+#include "talvex/script.h"
 
 namespace {
 
@@ -40,6 +41,15 @@ std::string FindingOf(const std::vector<Step>& steps) {
     return finding.what();
   }
   return "";
+}
+
+// `finding` is none when `want` is "", else a message that starts with `want`.
+void ExpectFinding(const std::string& finding, const std::string& want) {
+  if (want.empty()) {
+    EXPECT_EQ(finding, "");
+  } else {
+    EXPECT_EQ(finding.substr(0, want.size()), want);
+  }
 }
 
 // limmax edited to a value too long to be kept inside its string, then the next row picked.
@@ -108,11 +118,43 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
     if (test.long_edit_first) steps = EditLimmaxLongThenPickTheNext();
     steps.push_back(test.change);
     const std::string finding = FindingOf(steps);
-    if (test.finding.empty()) {
-      EXPECT_EQ(finding, "");
-    } else {
-      EXPECT_EQ(finding.substr(0, test.finding.size()), test.finding);
+    ExpectFinding(finding, test.finding);
+  }
+  ResetTalvex();
+}
+
+// The script check finds each way a script can be cut wrong: a line without its CR LF, a
+// CR or LF of its own inside a line, a setvar of another name.
+TEST(CheckUpdateScript, FindsLineEndsAndSetvarsThatAreWrong) {
+  ResetTalvex();
+  FillCatalogueTables();
+  const auto cmdecho = static_cast<std::size_t>(FindRow("cmdecho"));
+  RowValue[cmdecho] = "0";
+  RowChanged[cmdecho] = 1;
+  const std::string good = ScriptText();
+  const std::size_t setvar = good.find("(setvar \"cmdecho\"");
+  ASSERT_NE(setvar, std::string::npos);
+  const struct {
+    const char* what;
+    std::string script;
+    std::string finding;  // the start of its message; "" for none
+  } cases[] = {
+      {"as written", good, ""},
+      {"no CR LF at the end", good.substr(0, good.size() - 2), "the script's last line has no CR LF"},
+      {"a lone CR at the end", good.substr(0, good.size() - 1), "the script's last line has no CR LF"},
+      {"a LF inside the first line", std::string(good).insert(3, "\n"), "a CR or LF inside line 1"},
+      {"a CR inside the setvar line", std::string(good).insert(setvar + 2, "\r"), "a CR or LF inside line"},
+      {"another name", std::string(good).replace(setvar + 9, 7, "cmdechx"), "the setvar line of cmdecho"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::string finding;
+    try {
+      CheckUpdateScript(test.script);
+    } catch (const FuzzFinding& f) {
+      finding = f.what();
     }
+    ExpectFinding(finding, test.finding);
   }
   ResetTalvex();
 }

@@ -54,9 +54,10 @@ const std::string& SampleValues() {
 }
 
 void WriteFuzzFile(const std::string& name, std::string_view bytes) {
-  // The file stays open from one run to the next: writing it again costs a write and a
-  // truncation, not the path's lookup and a new file. Should the file no longer be there
-  // under its name (removed, or replaced by another), it is made anew.
+  // The file stays open from one run to the next: writing it again costs a write, and a
+  // truncation only when it held more, not the path's lookup and a new file. Should the
+  // file no longer be there under its name (removed, or replaced by another), it is made
+  // anew.
   static std::map<std::string, int> open_files;
   const std::string path = FuzzFolder() + "/" + name;
   int& fd = open_files.try_emplace(name, -1).first->second;
@@ -65,14 +66,18 @@ void WriteFuzzFile(const std::string& name, std::string_view bytes) {
     ::close(fd);
     fd = -1;
   }
-  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    status.st_size = 0;
+  }
   bool written = fd >= 0;
   for (std::size_t at = 0; written && at < bytes.size();) {
     const ssize_t n = ::pwrite(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
     written = n > 0;
     if (written) at += static_cast<std::size_t>(n);
   }
-  if (written && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) written = false;
+  const auto size = static_cast<off_t>(bytes.size());
+  if (written && status.st_size > size && ::ftruncate(fd, size) != 0) written = false;
   if (!written) throw std::runtime_error("talven fuzz: cannot write " + path);
 }
 
@@ -84,7 +89,9 @@ bool ReadFuzzFile(const std::string& name, std::string& bytes) {
 }
 
 InFuzzFolder::InFuzzFolder() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  if (previous_ < 0 || ::chdir(FuzzFolder().c_str()) != 0) {
+  // The folder is entered by a descriptor held for the process: no path to look up.
+  static const int folder = ::open(FuzzFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (previous_ < 0 || folder < 0 || ::fchdir(folder) != 0) {
     if (previous_ >= 0) ::close(previous_);
     throw std::runtime_error("talven fuzz: cannot enter " + FuzzFolder());
   }

@@ -4,21 +4,23 @@
 // and a refusal leaves every table as it was.
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/same_text.h"
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
 #include "talvex/values.h"
 
 namespace {
 
-std::optional<std::vector<std::string_view>> PlainReading(std::string_view bytes) {
-  std::vector<std::string_view> lines;
+// The lines of `bytes` into `lines`, whose room is kept from run to run; false when the
+// file must be refused.
+bool PlainReading(std::string_view bytes, std::vector<std::string_view>& lines) {
+  lines.clear();
   lines.reserve(static_cast<std::size_t>(VariableCount));
   std::size_t start = 0;
   while (lines.size() < static_cast<std::size_t>(VariableCount) && start < bytes.size()) {
@@ -26,11 +28,10 @@ std::optional<std::vector<std::string_view>> PlainReading(std::string_view bytes
     std::string_view line = bytes.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
     start = newline == std::string_view::npos ? bytes.size() : newline + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > MaxValueLength) return std::nullopt;
+    if (line.size() > MaxValueLength) return false;
     lines.push_back(line);
   }
-  if (lines.size() < static_cast<std::size_t>(VariableCount)) return std::nullopt;
-  return lines;
+  return lines.size() == static_cast<std::size_t>(VariableCount);
 }
 
 // The edit form of a point as the loader printed it: the outer characters go, blanks
@@ -62,6 +63,15 @@ const Tables& TablesBefore() {
   return tables;
 }
 
+// `table` made to hold `before` again, writing only the strings that differ: after a refused
+// load, none do.
+template <typename Table>
+void Restore(Table& table, const Table& before) {
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (!SameText(table[row], before[row])) table[row] = before[row];
+  }
+}
+
 }  // namespace
 
 int FuzzValues(const uint8_t* data, size_t size) {
@@ -73,16 +83,17 @@ int FuzzValues(const uint8_t* data, size_t size) {
   // These four are all a load reads or writes besides the subject index, which it only
   // fills from the catalogue: they are set whole, with no reset before.
   const Tables& before = TablesBefore();
-  RowValue = before.values;
-  RowName = before.names;
-  RowType = before.types;
+  Restore(RowValue, before.values);
+  Restore(RowName, before.names);
+  Restore(RowType, before.types);
   RowChanged = before.changed;
   const auto& values = before.values;
   const auto& names = before.names;
   const auto& types = before.types;
   const auto& changed = before.changed;
 
-  const std::optional<std::vector<std::string_view>> expected = PlainReading(bytes);
+  static std::vector<std::string_view> expected;
+  const bool acceptable = PlainReading(bytes, expected);
   bool refused = false;
   std::string message;
   try {
@@ -92,28 +103,29 @@ int FuzzValues(const uint8_t* data, size_t size) {
     message = error.what();
   }
 
-  FUZZ_CHECK(refused == !expected.has_value(),
+  FUZZ_CHECK(refused == !acceptable,
             refused ? "LOADVALUES refused a file of 114 good lines: " + message
                     : "LOADVALUES took a file it must refuse");
   if (refused) {
     FUZZ_CHECK(message.rfind("talvex.dat: ", 0) == 0 && message.find('\n') == std::string::npos,
               "the refusal is not one line naming talvex.dat: " + message);
-    FUZZ_CHECK(RowValue == values && RowName == names && RowType == types && RowChanged == changed,
+    FUZZ_CHECK(SameTexts(RowValue, values) && SameTexts(RowName, names) && SameTexts(RowType, types) &&
+                   RowChanged == changed,
               "a refused talvex.dat changed the tables");
     return 0;
   }
   for (int16_t row = 1; row <= MenuRowCount; ++row) {
-    FUZZ_CHECK(RowName[row] == MenuText[static_cast<std::size_t>(row - 1)] &&
-                  RowValue[row] == values[static_cast<std::size_t>(row)],
+    FUZZ_CHECK(SameText(RowName[row], MenuText[static_cast<std::size_t>(row - 1)]) &&
+                   SameText(RowValue[row], values[static_cast<std::size_t>(row)]),
               "menu row " + std::to_string(row) + " is not the menu's");
   }
   for (int16_t k = 1; k <= VariableCount; ++k) {
     const int16_t row = k + MenuRowCount;
     const CatalogueEntry& entry = Catalogue[static_cast<std::size_t>(k - 1)];
-    const std::string_view line = (*expected)[static_cast<std::size_t>(k - 1)];
-    FUZZ_CHECK(RowName[row] == entry.name && RowType[row] == entry.type_code,
+    const std::string_view line = expected[static_cast<std::size_t>(k - 1)];
+    FUZZ_CHECK(SameText(RowName[row], entry.name) && SameText(RowType[row], entry.type_code),
               "row " + std::to_string(row) + " is not catalogue entry " + std::to_string(k));
-    FUZZ_CHECK(entry.type_code == "P" ? RowValue[row] == PointEditForm(line) : RowValue[row] == line,
+    FUZZ_CHECK(entry.type_code == "P" ? SameText(RowValue[row], PointEditForm(line)) : SameText(RowValue[row], line),
               "row " + std::to_string(row) + " holds \"" + RowValue[row] + "\" for line \"" + std::string(line) + "\"");
     FUZZ_CHECK(RowChanged[row] == changed[static_cast<std::size_t>(row)],
               "LOADVALUES touched a changed flag");

@@ -36,6 +36,46 @@ constexpr std::size_t MaxCount = std::numeric_limits<int16_t>::max();
 
 int16_t Count(std::size_t n) { return static_cast<int16_t>(n < MaxCount ? n : MaxCount); }
 
+// A table's entries by their first character, each chain in table order, so that a
+// character is tried against the entries it can begin rather than against all of them.
+class PairIndex {
+ public:
+  static constexpr int16_t None = -1;
+
+  explicit PairIndex(const PairTable& table) : table_(table) {
+    first_.fill(None);
+    for (std::size_t k = table.size(); k-- > 0;) {
+      const auto c = static_cast<unsigned char>(table[k][0]);
+      next_[k] = first_[c];
+      first_[c] = static_cast<int16_t>(k);
+    }
+  }
+
+  // The first entry that holds the pair (a, b), or None.
+  int16_t find(char a, char b) const {
+    int16_t entry = first_[static_cast<unsigned char>(a)];
+    while (entry != None && table_[static_cast<std::size_t>(entry)][1] != b) entry = next_[static_cast<std::size_t>(entry)];
+    return entry;
+  }
+
+ private:
+  const PairTable& table_;
+  std::array<int16_t, 256> first_{};
+  std::array<int16_t, std::tuple_size_v<PairTable>> next_{};
+};
+
+// `use` with the index of `table`: the help texts' table, which every PACK and PACKLEN
+// walks, is indexed once; any other (a tool deriving a table) at each call.
+template <typename Use>
+void WithIndex(const PairTable& table, Use use) {
+  if (&table == &Pairs) {
+    static const PairIndex pairs(Pairs);
+    use(pairs);
+  } else {
+    use(PairIndex(table));
+  }
+}
+
 // The greedy walk that PACK and PACKLEN share, so that the count and the bytes written
 // can never disagree. `emit` receives each stored byte in turn.
 template <typename Emit>
@@ -45,32 +85,20 @@ void Walk(const PairTable& table, const std::string& text, Emit emit) {
     emit(text[0]);
     return;
   }
-  // The entries by their first character, each chain in table order, so that a character
-  // is tried against the entries it can begin rather than against all of them.
-  constexpr int16_t None = -1;
-  std::array<int16_t, 256> first{};
-  first.fill(None);
-  std::array<int16_t, std::tuple_size_v<PairTable>> next{};
-  for (std::size_t k = table.size(); k-- > 0;) {
-    const auto c = static_cast<unsigned char>(table[k][0]);
-    next[k] = first[c];
-    first[c] = static_cast<int16_t>(k);
-  }
-  std::size_t i = 0;
-  while (i + 1 < n) {
-    int16_t entry = first[static_cast<unsigned char>(text[i])];
-    while (entry != None && table[static_cast<std::size_t>(entry)][1] != text[i + 1]) {
-      entry = next[static_cast<std::size_t>(entry)];
+  WithIndex(table, [&](const PairIndex& index) {
+    std::size_t i = 0;
+    while (i + 1 < n) {
+      const int16_t entry = index.find(text[i], text[i + 1]);
+      if (entry != PairIndex::None) {
+        emit(static_cast<char>(0x80 + entry));
+        i += 2;
+      } else {
+        emit(text[i]);
+        i += 1;
+      }
     }
-    if (entry != None) {
-      emit(static_cast<char>(0x80 + entry));
-      i += 2;
-    } else {
-      emit(text[i]);
-      i += 1;
-    }
-  }
-  if (i < n) emit(text[i]);
+    if (i < n) emit(text[i]);
+  });
 }
 
 }  // namespace

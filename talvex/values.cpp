@@ -47,6 +47,7 @@ std::vector<std::string> ReadValueLines() {
   if (!S_ISREG(status.st_mode)) Fail("not a regular file");
 
   std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(VariableCount));
   std::string line;
   auto fail_long_line = [&] {
     Fail("line " + std::to_string(lines.size() + 1) + " is longer than " +

@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/same_text.h"
 #include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/listcolours.h"
@@ -132,16 +133,6 @@ bool ShowsPanel(const pc::Frame& frame, const uint8_t* panel) {
                     PanelRow(frame, PanelTop + r))) {
       return false;
     }
-  }
-  return true;
-}
-
-// Same length and characters, compared in place: for the few strings of the tables that
-// the watch compares at every wait, a library call per string costs more than comparing.
-bool Same(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
   }
   return true;
 }
@@ -624,7 +615,7 @@ bool WatchedRun::TablesAsPassed() const {
   }
   // The same bytes hold the same places: the strings kept elsewhere then are so now.
   for (const auto& [live, kept] : elsewhere_) {
-    if (!Same(*live, *kept)) return false;
+    if (!SameText(*live, *kept)) return false;
   }
   return true;
 }

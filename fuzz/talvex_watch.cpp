@@ -2,11 +2,13 @@
 // the update script's well-formedness, and the closing walk to END.
 #include "fuzz/talvex_watch.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -437,6 +439,21 @@ ConfirmState ConfirmShown(const pc::Frame& frame) {
                       pc::frame_attribute(frame, 13, 31) == Palette.dialog};
 }
 
+struct WatchedRun::Kept {
+  Snapshot loaded;  // names, values and types as loaded
+  Snapshot last;    // values and flags at the last check that passed
+  // The help panel each row showed when it was first current, one after another (cells
+  // and attributes).
+  std::vector<uint8_t> panels;
+};
+
+WatchedRun::Kept& WatchedRun::KeptForRuns() {
+  static Kept kept;
+  return kept;
+}
+
+WatchedRun::WatchedRun(pc::ScriptedConsole& console) : console_(console), kept_(KeptForRuns()) { kept_.panels.clear(); }
+
 WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
   source_ = &source;
   finish_ = finish_with_end;
@@ -469,11 +486,16 @@ void WatchedRun::Watch() {
     }
     clock_after = machine.get_vector(0x1C);
   }
-  // What the folder holds: the values and at most the script.
+  // What the folder holds: the values and at most the script. Its listing is opened once
+  // and read again for each run, which shows the folder as it is then.
+  static DIR* const listing = ::opendir(FuzzFolder().c_str());
+  if (listing == nullptr) throw std::runtime_error("talven fuzz: cannot list " + FuzzFolder());
+  ::rewinddir(listing);
   bool script_left = false;
   std::string stray;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    const std::string name = entry.path().filename().string();
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
     if (name == "$$$.lsp") {
       script_left = true;
     } else if (name != "talvex.dat" && stray.empty()) {
@@ -596,10 +618,10 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   std::size_t& panel = panel_of_[static_cast<std::size_t>(current)];
   const bool seen = panel != 0;
   if (!seen) {
-    panel = panels_.size() / PanelBytes + 1;
-    KeepPanel(frame, panels_);
+    panel = kept_.panels.size() / PanelBytes + 1;
+    KeepPanel(frame, kept_.panels);
   }
-  FUZZ_CHECK(!seen || ShowsPanel(frame, panels_.data() + (panel - 1) * PanelBytes),
+  FUZZ_CHECK(!seen || ShowsPanel(frame, kept_.panels.data() + (panel - 1) * PanelBytes),
             "the help panel of " + RowName[static_cast<std::size_t>(current)] + " is not as it was shown before");
 
   FUZZ_CHECK(ListViewFrom(frame) != 0, "the list does not show 15 consecutive items");
@@ -627,36 +649,40 @@ void WatchedRun::KeepPassed() {
   KeepBytes(RowChanged, passed_.flags);
   elsewhere_.clear();
   for (std::size_t row = 0; row < RowName.size(); ++row) {
-    if (HeldElsewhere(RowName[row])) elsewhere_.emplace_back(&RowName[row], &loaded_->names[row]);
-    if (HeldElsewhere(RowValue[row])) elsewhere_.emplace_back(&RowValue[row], &last_.values[row]);
-    if (HeldElsewhere(RowType[row])) elsewhere_.emplace_back(&RowType[row], &loaded_->types[row]);
+    if (HeldElsewhere(RowName[row])) elsewhere_.emplace_back(&RowName[row], &kept_.loaded.names[row]);
+    if (HeldElsewhere(RowValue[row])) elsewhere_.emplace_back(&RowValue[row], &kept_.last.values[row]);
+    if (HeldElsewhere(RowType[row])) elsewhere_.emplace_back(&RowType[row], &kept_.loaded.types[row]);
   }
 }
 
 void WatchedRun::CheckTables() {
   // Tables as they were at the last check, which passed, pass again.
   if (TablesAsPassed()) return;
+  Snapshot& loaded = kept_.loaded;
+  Snapshot& last = kept_.last;
   if (!loaded_) {
-    loaded_.emplace();
-    loaded_->names.assign(RowName.begin(), RowName.end());
-    loaded_->values.assign(RowValue.begin(), RowValue.end());
-    loaded_->types.assign(RowType.begin(), RowType.end());
-    last_.values = loaded_->values;
-    last_.flags.assign(RowChanged.begin(), RowChanged.end());
+    loaded_ = true;
+    loaded.names.assign(RowName.begin(), RowName.end());
+    loaded.values.assign(RowValue.begin(), RowValue.end());
+    loaded.types.assign(RowType.begin(), RowType.end());
+    last.values.assign(RowValue.begin(), RowValue.end());
+    last.flags.assign(RowChanged.begin(), RowChanged.end());
   }
-  FUZZ_CHECK(std::equal(RowName.begin(), RowName.end(), loaded_->names.begin(), loaded_->names.end()) &&
-                 std::equal(RowType.begin(), RowType.end(), loaded_->types.begin(), loaded_->types.end()),
+  FUZZ_CHECK(std::equal(RowName.begin(), RowName.end(), loaded.names.begin(), loaded.names.end()) &&
+                 std::equal(RowType.begin(), RowType.end(), loaded.types.begin(), loaded.types.end()),
              "RowName or RowType changed");
   int changes = 0;
+  std::size_t changed_row = 0;
   for (std::size_t row = 0; row < RowValue.size(); ++row) {
     const std::string& value = RowValue[row];
     const int16_t flag = RowChanged[row];
     const bool variable = row >= static_cast<std::size_t>(FirstVariableRow);
-    FUZZ_CHECK(variable || (value == loaded_->values[row] && flag == 0), Row(static_cast<int>(row)) + " of the menu changed");
+    FUZZ_CHECK(variable || (value == loaded.values[row] && flag == 0), Row(static_cast<int>(row)) + " of the menu changed");
     FUZZ_CHECK(flag == 0 || flag == 1, Row(static_cast<int>(row)) + " has the flag " + std::to_string(flag));
-    FUZZ_CHECK(flag >= last_.flags[row], Row(static_cast<int>(row)) + ": its flag went back to 0");
-    if (value != last_.values[row]) {
+    FUZZ_CHECK(flag >= last.flags[row], Row(static_cast<int>(row)) + ": its flag went back to 0");
+    if (value != last.values[row]) {
       ++changes;
+      changed_row = row;
       FUZZ_CHECK(static_cast<int16_t>(row) == CurrentRow, Row(static_cast<int>(row)) + " changed, not the current one");
       FUZZ_CHECK(ValuePasses(RowType[row], value), Row(static_cast<int>(row)) + " took \"" + value +
                                                        "\", which does not pass as " + RowType[row]);
@@ -664,15 +690,16 @@ void WatchedRun::CheckTables() {
                 Row(static_cast<int>(row)) + " took \"" + value + "\", which the input window cannot give");
       FUZZ_CHECK(flag == 1, Row(static_cast<int>(row)) + " changed without its flag");
     } else {
-      FUZZ_CHECK(flag == last_.flags[row], Row(static_cast<int>(row)) + ": its flag was set by an edit that changed nothing");
+      FUZZ_CHECK(flag == last.flags[row], Row(static_cast<int>(row)) + ": its flag was set by an edit that changed nothing");
     }
   }
   FUZZ_CHECK(changes <= 1, std::to_string(changes) + " values changed in one pass");
   // The script END would write now: checked after every edit, not only the last.
-  if (changes != 0) CheckUpdateScript(ScriptText());
-  // Copied into the strings already there: no new storage once a run has started.
-  last_.values.assign(RowValue.begin(), RowValue.end());
-  last_.flags.assign(RowChanged.begin(), RowChanged.end());
+  if (changes != 0) {
+    CheckUpdateScript(ScriptText());
+    last.values[changed_row] = RowValue[changed_row];  // every other value is as it was
+  }
+  last.flags.assign(RowChanged.begin(), RowChanged.end());
   KeepPassed();
 }
 

@@ -82,7 +82,7 @@ class WatchedRun {
   using Source = std::function<bool(pc::ScriptedConsole&)>;
 
   // `console` is fresh; the run takes place in the fuzz folder with the sample values.
-  explicit WatchedRun(pc::ScriptedConsole& console) : console_(console) {}
+  explicit WatchedRun(pc::ScriptedConsole& console);
 
   // Runs TALVEX until it ends or waits for input with nothing left. With
   // `finish_with_end`, once the source has no more the watch releases the mouse, closes
@@ -130,12 +130,15 @@ class WatchedRun {
   WatchedOutcome outcome_;
 
   std::optional<pc::Frame> start_;
-  // The help panel each row showed when it was first current, one after another in
-  // `panels_` (cells and attributes); panel_of_ is its place there plus 1, 0 for none.
-  std::vector<uint8_t> panels_;
+  // What the watch keeps of the tables and the screen. TALVEX's tables are the process's,
+  // so one run is watched at a time, and each takes over the storage of the one before:
+  // its first check copies into strings and vectors already there.
+  struct Kept;
+  static Kept& KeptForRuns();
+  Kept& kept_;
+  bool loaded_ = false;  // the tables as loaded are in kept_
+  // Where in kept_'s panels each row's help panel is kept, plus 1; 0 for none yet.
   std::array<std::size_t, LastRow + 1> panel_of_{};
-  std::optional<Snapshot> loaded_;
-  Snapshot last_;
   PassedBytes passed_{};
   // The strings of the tables whose characters lie outside those bytes, each with the
   // text it had then.

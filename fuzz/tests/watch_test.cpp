@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/talvex_watch.h"
 #include "pc/keycodes.h"
@@ -97,6 +100,9 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
       {"a type", false, [](pc::ScriptedConsole&) { RowType[40] = RowType[40] == "S" ? "R" : "S"; },
        "RowName or RowType changed"},
       {"a flag", false, [](pc::ScriptedConsole&) { RowChanged[40] = 2; }, "row 40 has the flag 2"},
+      // The run takes place in the fuzz folder: a file made there is left behind.
+      {"a file in the folder", false, [](pc::ScriptedConsole&) { std::ofstream("stray.tmp") << "x"; },
+       "the run left stray.tmp behind"},
       // Video memory is shown at the next wait: a key only the enhanced keyboard has is
       // thrown away before the program sees it.
       {"the list's top row", false,
@@ -118,6 +124,7 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
     if (test.long_edit_first) steps = EditLimmaxLongThenPickTheNext();
     steps.push_back(test.change);
     const std::string finding = FindingOf(steps);
+    std::remove((FuzzFolder() + "/stray.tmp").c_str());
     ExpectFinding(finding, test.finding);
   }
   ResetTalvex();

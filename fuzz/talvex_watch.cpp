@@ -706,7 +706,16 @@ void WatchedRun::CheckTables() {
 void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {
   int16_t cleared = 0;
   MAKEATTR(Palette.cleared.foreground, Palette.cleared.background, cleared);
-  for (int row = 1; row <= pc::ScreenRows; ++row) {
+  // The wiped screen's cells, compared at once; cell by cell only to name the first wrong one.
+  static const auto wiped = [cleared] {
+    std::array<uint8_t, pc::ScreenBytes> cells{};
+    for (std::size_t at = 0; at < cells.size(); at += 2) {
+      cells[at] = ' ';
+      cells[at + 1] = static_cast<uint8_t>(cleared);
+    }
+    return cells;
+  }();
+  for (int row = 1; frame.cells != wiped && row <= pc::ScreenRows; ++row) {
     for (int column = 1; column <= pc::ScreenColumns; ++column) {
       FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == cleared,
                 "the screen is not wiped after the exit: " + CellText(frame, row, column));

@@ -563,39 +563,13 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   FUZZ_CHECK(WindowTable[ConfirmWindow].empty() && WindowTable[PopupWindow].empty(),
             "a dialog's window is still recorded in the main list");
   if (!start_) start_ = frame;
-
-  for (const auto& [at, length] : FixedRanges()) {
-    if (std::equal(frame.cells.begin() + static_cast<std::ptrdiff_t>(at),
-                   frame.cells.begin() + static_cast<std::ptrdiff_t>(at + length),
-                   start_->cells.begin() + static_cast<std::ptrdiff_t>(at))) {
-      continue;
-    }
-    for (std::size_t cell = at / 2; cell < (at + length) / 2; ++cell) {
-      const int row = static_cast<int>(cell) / pc::ScreenColumns + 1;
-      const int column = static_cast<int>(cell) % pc::ScreenColumns + 1;
-      FUZZ_CHECK(frame.character(row - 1, column - 1) == start_->character(row - 1, column - 1) &&
-                    frame.attribute(row - 1, column - 1) == start_->attribute(row - 1, column - 1),
-                "a trace on the main screen: " + CellText(frame, row, column) + ", at the start " +
-                    CellText(*start_, row, column));
-    }
-  }
-
+  // A screen as at the last wait here whose checks passed, with the same row current and
+  // the tables as then, passes them again: only the clock's, which depends on the time as
+  // well, and the tables' are made anew.
   const int16_t current = CurrentRow;
-  FUZZ_CHECK(current == 1 || (current >= FirstVariableRow && current <= LastRow),
-            "the current row between passes is " + std::to_string(current));
-  if (current == 1) {
-    for (int column = 49; column <= 78; ++column) {
-      FUZZ_CHECK(column > 64 || (frame.character(2, column - 1) == start_->character(2, column - 1) &&
-                                frame.attribute(2, column - 1) == start_->attribute(2, column - 1)),
-                "the variable field changed before any pick");
-      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
-                    frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
-                "the value field changed before any pick");
-    }
-  } else {
-    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)], "the variable field");
-    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)], "the value field");
-  }
+  const bool tables_as_passed = TablesAsPassed();
+  const bool screen_as_passed = tables_as_passed && current == passed_current_ && frame.cells == passed_screen_;
+  if (!screen_as_passed) CheckScreen(frame, current);
 
   // The clock, once it has first written: a time of day within a few seconds of the
   // console's, as its half-tick arithmetic and its redraw once a second lag or lead.
@@ -615,6 +589,44 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
     }
   }
 
+  if (!tables_as_passed) CheckTables();
+  passed_screen_ = frame.cells;
+  passed_current_ = current;
+}
+
+void WatchedRun::CheckScreen(const pc::Frame& frame, int16_t current) {
+  for (const auto& [at, length] : FixedRanges()) {
+    if (std::equal(frame.cells.begin() + static_cast<std::ptrdiff_t>(at),
+                   frame.cells.begin() + static_cast<std::ptrdiff_t>(at + length),
+                   start_->cells.begin() + static_cast<std::ptrdiff_t>(at))) {
+      continue;
+    }
+    for (std::size_t cell = at / 2; cell < (at + length) / 2; ++cell) {
+      const int row = static_cast<int>(cell) / pc::ScreenColumns + 1;
+      const int column = static_cast<int>(cell) % pc::ScreenColumns + 1;
+      FUZZ_CHECK(frame.character(row - 1, column - 1) == start_->character(row - 1, column - 1) &&
+                    frame.attribute(row - 1, column - 1) == start_->attribute(row - 1, column - 1),
+                "a trace on the main screen: " + CellText(frame, row, column) + ", at the start " +
+                    CellText(*start_, row, column));
+    }
+  }
+
+  FUZZ_CHECK(current == 1 || (current >= FirstVariableRow && current <= LastRow),
+            "the current row between passes is " + std::to_string(current));
+  if (current == 1) {
+    for (int column = 49; column <= 78; ++column) {
+      FUZZ_CHECK(column > 64 || (frame.character(2, column - 1) == start_->character(2, column - 1) &&
+                                frame.attribute(2, column - 1) == start_->attribute(2, column - 1)),
+                "the variable field changed before any pick");
+      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
+                    frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
+                "the value field changed before any pick");
+    }
+  } else {
+    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)], "the variable field");
+    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)], "the value field");
+  }
+
   std::size_t& panel = panel_of_[static_cast<std::size_t>(current)];
   const bool seen = panel != 0;
   if (!seen) {
@@ -626,8 +638,6 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
 
   FUZZ_CHECK(ListViewFrom(frame) != 0, "the list does not show 15 consecutive items");
   FUZZ_CHECK(ListBarRow(frame) != 0, "the list does not show exactly one bar");
-
-  CheckTables();
 }
 
 bool WatchedRun::TablesAsPassed() const {
@@ -655,9 +665,9 @@ void WatchedRun::KeepPassed() {
   }
 }
 
+// Called when the tables are not as at the last check, which passed (TablesAsPassed): as
+// they were, they would pass again.
 void WatchedRun::CheckTables() {
-  // Tables as they were at the last check, which passed, pass again.
-  if (TablesAsPassed()) return;
   Snapshot& loaded = kept_.loaded;
   Snapshot& last = kept_.last;
   if (!loaded_) {

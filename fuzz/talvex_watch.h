@@ -115,6 +115,8 @@ class WatchedRun {
   void OnWait();
   void CheckEveryWait(const pc::Frame& frame);
   void CheckMainList(const pc::Frame& frame);
+  // The main list's screen: everything but the clock.
+  void CheckScreen(const pc::Frame& frame, int16_t current);
   void CheckTables();
   bool TablesAsPassed() const;
   void KeepPassed();
@@ -145,4 +147,8 @@ class WatchedRun {
   std::vector<std::pair<const std::string*, const std::string*>> elsewhere_;
   std::optional<ConfirmState> last_confirm_;
   bool clock_seen_ = false;
+  // The main list's screen at the last wait there whose checks passed, and the row then
+  // current (0 before the first).
+  std::array<uint8_t, pc::ScreenBytes> passed_screen_{};
+  int16_t passed_current_ = 0;
 };

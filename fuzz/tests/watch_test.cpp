@@ -71,6 +71,15 @@ std::vector<Step> EditLimmaxLongThenPickTheNext() {
   };
 }
 
+// limmax picked: its name and value in the status fields.
+std::vector<Step> PickLimmax() {
+  return {[](pc::ScriptedConsole& c) {
+    c.key(Home);
+    for (int row = 1; row < FindRow("limmax"); ++row) c.key(Down);
+    c.key(Enter);
+  }};
+}
+
 // The list's cell on a working row (0-based) and its first column of text, in video memory.
 uint8_t& ListCell(int row) { return pc::machine().video()[(row * pc::ScreenColumns + 66) * 2]; }
 
@@ -79,13 +88,13 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
   const std::string limmax = "row " + std::to_string(FindRow("limmax"));
   struct Case {
     const char* what;
-    bool long_edit_first;
+    std::vector<Step> (*first)();  // the steps before the change, if any
     Step change;
     std::string finding;  // the start of its message; "" for none
   };
   const Case cases[] = {
-      {"nothing changed", true, [](pc::ScriptedConsole& c) { c.key(Up); }, ""},
-      {"a long value's characters", true,
+      {"nothing changed", EditLimmaxLongThenPickTheNext, [](pc::ScriptedConsole& c) { c.key(Up); }, ""},
+      {"a long value's characters", EditLimmaxLongThenPickTheNext,
        [](pc::ScriptedConsole&) {
          std::string& value = RowValue[static_cast<std::size_t>(FindRow("limmax"))];
          const char* kept = value.data();
@@ -94,24 +103,31 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
          ASSERT_GT(value.size(), sizeof(std::string) / 2);
        },
        limmax + " changed, not the current one"},
-      {"a short value's characters", false, [](pc::ScriptedConsole&) { RowValue[20][0] = RowValue[20][0] == '1' ? '2' : '1'; },
+      // The screen is as at the last wait, whose checks passed: not the tables.
+      {"the current value's characters", PickLimmax,
+       [](pc::ScriptedConsole&) {
+         std::string& value = RowValue[static_cast<std::size_t>(FindRow("limmax"))];
+         value[0] = value[0] == '7' ? '8' : '7';
+       },
+       "the value field does not show"},
+      {"a short value's characters", nullptr, [](pc::ScriptedConsole&) { RowValue[20][0] = RowValue[20][0] == '1' ? '2' : '1'; },
        "row 20 changed, not the current one"},
-      {"a name", false, [](pc::ScriptedConsole&) { RowName[30][0] = 'X'; }, "RowName or RowType changed"},
-      {"a type", false, [](pc::ScriptedConsole&) { RowType[40] = RowType[40] == "S" ? "R" : "S"; },
+      {"a name", nullptr, [](pc::ScriptedConsole&) { RowName[30][0] = 'X'; }, "RowName or RowType changed"},
+      {"a type", nullptr, [](pc::ScriptedConsole&) { RowType[40] = RowType[40] == "S" ? "R" : "S"; },
        "RowName or RowType changed"},
-      {"a flag", false, [](pc::ScriptedConsole&) { RowChanged[40] = 2; }, "row 40 has the flag 2"},
+      {"a flag", nullptr, [](pc::ScriptedConsole&) { RowChanged[40] = 2; }, "row 40 has the flag 2"},
       // The run takes place in the fuzz folder: a file made there is left behind.
-      {"a file in the folder", false, [](pc::ScriptedConsole&) { std::ofstream("stray.tmp") << "x"; },
+      {"a file in the folder", nullptr, [](pc::ScriptedConsole&) { std::ofstream("stray.tmp") << "x"; },
        "the run left stray.tmp behind"},
       // Video memory is shown at the next wait: a key only the enhanced keyboard has is
       // thrown away before the program sees it.
-      {"the list's top row", false,
+      {"the list's top row", nullptr,
        [](pc::ScriptedConsole& c) {
          ListCell(8) = 'x';
          c.key(CtrlUp);
        },
        "the list does not show 15 consecutive items"},
-      {"a list row below the top", false,
+      {"a list row below the top", nullptr,
        [](pc::ScriptedConsole& c) {
          ListCell(14) = 'x';
          c.key(CtrlUp);
@@ -121,7 +137,7 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     std::vector<Step> steps;
-    if (test.long_edit_first) steps = EditLimmaxLongThenPickTheNext();
+    if (test.first != nullptr) steps = test.first();
     steps.push_back(test.change);
     const std::string finding = FindingOf(steps);
     std::remove((FuzzFolder() + "/stray.tmp").c_str());

@@ -91,6 +91,11 @@ uint8_t* Machine::segment(uint16_t segment) {
 
 Frame Machine::frame() const {
   Frame f;
+  frame_into(f);
+  return f;
+}
+
+void Machine::frame_into(Frame& f) const {
   std::copy_n(display_.begin(), ScreenBytes, f.cells.begin());
   const CursorView cursor = cursor_view(cursor_position_, cursor_shape_);
   f.cursor_row = cursor.row;
@@ -99,7 +104,6 @@ Frame Machine::frame() const {
   f.cursor_end = cursor.end;
   f.cursor_visible = cursor.visible;
   f.monochrome = monochrome_;
-  return f;
 }
 
 uint32_t Machine::tick_count() {
@@ -199,7 +203,15 @@ void Machine::mouse_motion(int16_t& cx, int16_t& dx) {
 }
 
 uint8_t Machine::inp(uint16_t port) {
-  const bool status_port = port == bios_.crtc_port + 6;
+  if (port == bios_.crtc_port + 6) return read_status_port();
+  clock_us_ += PortReadUs;
+  if (clock_us_ >= catch_up_at_) catch_up();
+  status_run_ = false;
+  return 0xFF;
+}
+
+// Inline: a served wait reads through it too.
+[[gnu::always_inline]] inline uint8_t Machine::read_status_port() {
   int64_t at = clock_us_ + PortReadUs;
   // Reading the status again, with nothing else asked of the machine since, is a wait for
   // it to change: the reads that would see the same value again are skipped and the clock
@@ -207,26 +219,67 @@ uint8_t Machine::inp(uint16_t port) {
   // The program sees the values, the frames and the ticks it would see read by read, as
   // long as a loop that follows another wait with no cli or sti between goes on reading
   // on the value the other one ended with (every paced routine's does).
-  if (status_port && status_run_ && at < status_.until_us) {
+  if (status_run_ && at < status_.until_us) {
     // By value, not std::min: this runs for every read of a paced loop.
     const int64_t catch_up = at > catch_up_at_ ? at : catch_up_at_;
     at = status_.until_us < catch_up ? status_.until_us : catch_up;
   }
   clock_us_ = at;
   if (clock_us_ >= catch_up_at_) catch_up();
-  if (!status_port) {
-    status_run_ = false;
-    return 0xFF;
-  }
   if (clock_us_ < status_from_ || clock_us_ >= status_.until_us) read_status();
   status_run_ = true;
   return status_.value;
 }
 
+void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads, int waits) {
+  const bool bounded = max_reads >= 0;
+  if (port != bios_.crtc_port + 6) {
+    for (; waits > 0; --waits, shown = !shown) {
+      for (int reads = 0; ((inp(port) & bit) != 0) == shown;) {
+        if (bounded && ++reads >= max_reads) break;
+      }
+    }
+    return;
+  }
+  int reads = 0;  // of the wait under way that saw `bit` as it waits out
+  while (waits > 0) {
+    // A run of reads from a value that the wait waits out: its reads would visit every
+    // change of the value in turn. Up to the next catch-up or the next frame's vertical
+    // retrace, the waits' ends are where `bit` changes, and those are served at once.
+    if (status_run_ && clock_us_ >= status_from_ && clock_us_ < status_.until_us &&
+        ((status_.value & bit) != 0) == shown) {
+      read_crt_flips(clock_us_, bit, waits, flips_);
+      // A bounded wait is served only where each of its reads sees a change of `bit`.
+      if (flips_.flips > 0 && flips_.at_us < catch_up_at_ && (!bounded || flips_.changes == flips_.flips)) {
+        clock_us_ = flips_.at_us;
+        // Field by field: a copy of the whole would be a checked memcpy in a sanitized build.
+        status_.value = flips_.status.value;
+        status_.until_us = flips_.status.until_us;
+        status_.frame = flips_.status.frame;
+        status_.vertical_retrace = flips_.status.vertical_retrace;
+        took_status();
+        status_run_ = true;
+        waits -= static_cast<int>(flips_.flips);
+        if (flips_.flips % 2 != 0) shown = !shown;
+        reads = 0;
+        continue;
+      }
+    }
+    if (((read_status_port() & bit) != 0) == shown && !(bounded && ++reads >= max_reads)) continue;
+    --waits;
+    shown = !shown;
+    reads = 0;
+  }
+}
+
 // The status at the clock and until when it stays so; the display takes a frame at every
-// vertical retrace.
+// vertical retrace. took_status() notes a status read at the clock.
 void Machine::read_status() {
   read_crt_status(clock_us_, status_);
+  took_status();
+}
+
+void Machine::took_status() {
   status_from_ = clock_us_;
   if (status_.vertical_retrace && status_.frame != last_retrace_frame_) {
     last_retrace_frame_ = status_.frame;
@@ -273,10 +326,12 @@ void Machine::present() {
   present_frame();
 }
 
+// The frame is made where it is kept; should the console fail to take it, the next
+// presentation presents whatever it finds.
 void Machine::present_frame() {
-  const Frame f = frame();
-  console_.present(f);
-  last_presented_ = f;
+  presented_once_ = false;
+  frame_into(last_presented_);
+  console_.present(last_presented_);
   presented_once_ = true;
 }
 

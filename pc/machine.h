@@ -122,6 +122,12 @@ class Machine {
   // between must therefore go on reading on the value that ended the other (waiting for
   // the retrace to end after waiting for it to begin, and so on).
   uint8_t inp(uint16_t port);
+  // `waits` waits one after the other, the first while `bit` of `port` reads as `shown`
+  // (set or not), the next while it reads otherwise, and so on; each of at most `max_reads`
+  // reads when that is not negative. The same reads, clock, frames and ticks as reading
+  // with inp() in a loop, served change by change of `bit` where its reads would see
+  // nothing else happen.
+  void wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads, int waits);
   void cli();
   void sti();
   bool interrupts_enabled() const { return interrupts_enabled_; }
@@ -150,8 +156,11 @@ class Machine {
   void wait_for_input(bool for_key = false);
   bool first_key();
   void type_held_keys();
+  uint8_t read_status_port();
   void read_status();
+  void took_status();
   void present_frame();
+  void frame_into(Frame& f) const;
   void take(std::vector<InputEvent>& events);
   void take_mouse(const InputEvent& event);
   void dispatch_ticks();
@@ -208,6 +217,7 @@ class Machine {
   // machine time, and whether nothing else was asked of the machine since its last read:
   // a run of such reads is a wait for the status to change.
   CrtStatus status_;
+  CrtFlips flips_;  // where a served wait's reads would go
   int64_t status_from_ = 0;
   bool status_run_ = false;
   int64_t catch_up_at_ = 0;  // machine time before which paced work cannot be a frame ahead

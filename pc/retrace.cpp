@@ -1,18 +1,15 @@
-// The waits on the CRT status port. Out of line, so that a build which traces the
-// programs' branches (the fuzz build) need not trace every read of a paced loop.
+// The waits on the CRT status port, served by the machine. Out of line, so that a build
+// which traces the programs' branches (the fuzz build) need not trace the waits.
 #include "pc/retrace.h"
 
 namespace pc {
 
-void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown, int max_reads) {
-  for (int reads = 0; ((m.inp(port) & bit) != 0) == shown;) {
-    if (max_reads >= 0 && ++reads >= max_reads) return;
-  }
+void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown, int max_reads, int waits) {
+  m.wait_status(port, bit, shown, max_reads, waits);
 }
 
-void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads) {
-  wait_while_status(m, port, bit, true, max_reads);
-  wait_while_status(m, port, bit, false, max_reads);
+void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads, int count) {
+  if (count > 0) wait_while_status(m, port, bit, true, max_reads, 2 * count);
 }
 
 }  // namespace pc

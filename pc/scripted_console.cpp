@@ -98,6 +98,12 @@ ScriptedConsole& ScriptedConsole::then(std::function<void()> look) {
   return *this;
 }
 
+// Room for as many frames as are ever held at once: the count kept, twice over and one.
+void ScriptedConsole::keep_frames(size_t count) {
+  keep_ = count;
+  if (count != 0) frames_.reserve(count * 2 + 1);
+}
+
 void ScriptedConsole::present(const Frame& frame) {
   frames_.push_back(frame);
   if (keep_ != 0 && frames_.size() > keep_ * 2) {

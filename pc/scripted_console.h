@@ -58,7 +58,7 @@ class ScriptedConsole : public Console {
   // The last presented frame (a blank screen before the first).
   const Frame& screen() const { return frames_.empty() ? blank_ : frames_.back(); }
   // Keep only the last `count` frames (long runs).
-  void keep_frames(size_t count) { keep_ = count; }
+  void keep_frames(size_t count);
   int bells() const { return bells_; }
 
   void set_mouse(bool present) { mouse_ = present; }

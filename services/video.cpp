@@ -48,9 +48,9 @@ void WIPESCREEN(const int16_t& attribute) {
       // Interrupts stay off from the wait to the store, so the clock's tick handler never
       // sees half a cell; between cells it may run.
       m.cli();
-      // The fourth start of a horizontal retrace: about four scan lines a cell.
-      pc::wait_while_status(m, status_port, pc::HorizontalRetrace, false);
-      for (int start = 1; start < 4; ++start) pc::wait_retrace_start(m, status_port, pc::HorizontalRetrace);
+      // The fourth start of a horizontal retrace: about four scan lines a cell. Until the
+      // first, then three times while it lasts and until the next: seven waits.
+      pc::wait_while_status(m, status_port, pc::HorizontalRetrace, false, pc::UnboundedStatusReads, 7);
       memory[byte] = character;
       memory[byte + 1] = colour;
       m.sti();

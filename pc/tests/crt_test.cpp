@@ -53,4 +53,58 @@ TEST(Crt, AFractionOfExactlyFourFifthsIsAsTheRatesRoundIt) {
   EXPECT_EQ(checked, 40);
 }
 
+// The changes of a bit as read_crt_flips() gives them against the spans walked one by one from
+// the same time: where the last one is and what is read there, how many changes of the value come up to it, and
+// that no vertical retrace begins before it. Counts into `served` the times it gave any.
+void CheckFlips(int64_t from, int64_t to, int64_t step, int64_t& served) {
+  for (int64_t us = from; us < to; us += step) {
+    for (const uint8_t bit : {uint8_t{0x01}, uint8_t{0x08}}) {
+      // Bit 3 changes once before the vertical retrace begins, however many are asked for.
+      for (const int64_t most : {1, 2, 7}) {
+        if (bit == 0x08 && most > 2) continue;
+        pc::CrtFlips flips;
+        pc::read_crt_flips(us, bit, most, flips);
+        ASSERT_LE(flips.flips, most);
+        if (flips.flips == 0) continue;
+        ++served;
+        pc::CrtStatus status = pc::crt_status(us);
+        int64_t at = us;
+        int64_t seen = 0;
+        int64_t changes = 0;
+        while (seen < flips.flips) {
+          ASSERT_FALSE(status.vertical_retrace) << "at " << us;
+          const uint8_t before = status.value & bit;
+          at = status.until_us;
+          status = pc::crt_status(at);
+          ++changes;
+          if ((status.value & bit) != before) ++seen;
+        }
+        ASSERT_EQ(at, flips.at_us) << "at " << us << " bit " << int{bit};
+        ASSERT_EQ(flips.status.value, status.value) << "at " << us;
+        ASSERT_EQ(flips.status.until_us, status.until_us) << "at " << us;
+        ASSERT_EQ(flips.status.frame, status.frame) << "at " << us;
+        ASSERT_EQ(flips.status.vertical_retrace, status.vertical_retrace) << "at " << us;
+        ASSERT_EQ(changes, flips.changes) << "at " << us << " bit " << int{bit};
+      }
+    }
+  }
+}
+
+TEST(Crt, FlipsOfABitAreWhereTheSpansChangeIt) {
+  int64_t served = 0;
+  CheckFlips(0, 16000, 1, served);
+  EXPECT_GT(served, 60000);
+  // Around the first times whose fraction of a line is exactly four fifths.
+  int ties = 0;
+  for (int64_t t = 1; ties < 5; ++t) {
+    if ((t * 31469) % 1000000 != 800000) continue;
+    ++ties;
+    CheckFlips(t - 100, t + 100, 1, served);
+  }
+  // Up to the end of the exact range, and none past it.
+  served = 0;
+  CheckFlips((int64_t{1} << 37) - 40000, (int64_t{1} << 37) + 100, 7, served);
+  EXPECT_GT(served, 0);
+}
+
 }  // namespace

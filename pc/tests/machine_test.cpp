@@ -192,22 +192,27 @@ struct PacedRun {
   int64_t reads = 0;
 };
 
+// A machine whose clock's tick handler notes the time of each tick and writes a cell.
+struct PacedMachine {
+  pc::ScriptedConsole console;
+  pc::Machine m{console};
+  PacedRun run;
+  PacedMachine() {
+    m.set_vector(0x1C, pc::InterruptVector{[](void* context) {
+                                             auto* p = static_cast<PacedMachine*>(context);
+                                             p->run.tick_times.push_back(p->m.now_us());
+                                             ++p->m.video()[2 * 79];
+                                           },
+                                           this});
+    m.sti();
+  }
+};
+
 template <typename Step>
 PacedRun RunPaced(Step step) {
-  pc::ScriptedConsole console;
-  pc::Machine m(console);
-  PacedRun run;
-  struct Hook {
-    pc::Machine* m;
-    PacedRun* run;
-  } hook{&m, &run};
-  m.set_vector(0x1C, pc::InterruptVector{[](void* context) {
-                                           auto* h = static_cast<Hook*>(context);
-                                           h->run->tick_times.push_back(h->m->now_us());
-                                           ++h->m->video()[2 * 79];
-                                         },
-                                         &hook});
-  m.sti();
+  PacedMachine paced;
+  pc::Machine& m = paced.m;
+  PacedRun& run = paced.run;
   auto read = [&] {
     step(m);
     ++run.reads;
@@ -237,8 +242,16 @@ PacedRun RunPaced(Step step) {
     m.video()[2 * 160 + i * 2] = static_cast<uint8_t>('0' + i % 10);
     run.exits.push_back(m.now_us());
   }
-  run.frames = console.frames();
+  run.frames = paced.console.frames();
   return run;
+}
+
+// The same waits' ends, ticks and frames.
+void ExpectSameRun(const PacedRun& run, const PacedRun& read_by_read) {
+  EXPECT_EQ(run.exits, read_by_read.exits);
+  EXPECT_EQ(run.tick_times, read_by_read.tick_times);
+  ASSERT_EQ(run.frames.size(), read_by_read.frames.size());
+  EXPECT_TRUE(run.frames == read_by_read.frames);
 }
 
 // A status read after cli or sti is a read by itself; read after read is a run that jumps
@@ -250,15 +263,74 @@ TEST(Machine, ARunOfStatusReadsJumpsToTheChangeAndShowsTheSameAsReadByRead) {
     if (enabled) m.sti();
   });
   const PacedRun jumping = RunPaced([](pc::Machine&) {});
-  EXPECT_EQ(jumping.exits, read_by_read.exits);
-  EXPECT_EQ(jumping.tick_times, read_by_read.tick_times);
-  ASSERT_EQ(jumping.frames.size(), read_by_read.frames.size());
-  EXPECT_TRUE(jumping.frames == read_by_read.frames);
+  ExpectSameRun(jumping, read_by_read);
   // 0.3 s of paced work: hundreds of thousands of reads one by one, a few each wait here.
   EXPECT_GT(read_by_read.exits.back(), 300000);
   EXPECT_GT(read_by_read.tick_times.size(), 4u);
   EXPECT_GT(read_by_read.frames.size(), 20u);
   EXPECT_GT(read_by_read.reads, 100 * jumping.reads / 10);
+}
+
+// Waits as the machine serves them against the same waits read by read with inp(): in
+// a row from wherever the last ended, after other reads, after cli, bounded so that the
+// reads are counted, on the other bit and on a port that never changes.
+struct WaitCase {
+  const char* name;
+  uint16_t port;
+  uint8_t bit;
+  bool shown;
+  int waits;
+  int max_reads;
+  bool cli;
+};
+
+PacedRun RunWaits(const WaitCase& c, bool served) {
+  PacedMachine paced;
+  pc::Machine& m = paced.m;
+  PacedRun& run = paced.run;
+  const int64_t end = m.now_us() + 400000;
+  for (int i = 0; m.now_us() < end; ++i) {
+    // Other ports read between waits move where the next one begins; with none, it goes
+    // on from the read that ended the last.
+    for (int other = 0; other < i % 5; ++other) m.inp(0x61);
+    if (c.cli) m.cli();
+    if (served) {
+      m.wait_status(c.port, c.bit, c.shown, c.max_reads, c.waits);
+    } else {
+      bool shown = c.shown;
+      for (int wait = 0; wait < c.waits; ++wait, shown = !shown) {
+        for (int reads = 0; ((m.inp(c.port) & c.bit) != 0) == shown;) {
+          if (c.max_reads >= 0 && ++reads >= c.max_reads) break;
+        }
+      }
+    }
+    m.video()[(i % 2000) * 2] = static_cast<uint8_t>('A' + i % 26);
+    if (c.cli) m.sti();
+    run.exits.push_back(m.now_us());
+  }
+  run.frames = paced.console.frames();
+  return run;
+}
+
+TEST(Machine, AServedWaitShowsTheSameAsReadByRead) {
+  constexpr int Unbounded = -1;
+  const WaitCase cases[] = {
+      {"the wipe's wait for the end of a retrace", 0x3DA, 0x01, true, 1, Unbounded, false},
+      {"the wipe's fourth start of a retrace", 0x3DA, 0x01, false, 7, Unbounded, true},
+      {"the editor's bounded retrace start", 0x3DA, 0x01, true, 2, 4096, true},
+      {"a wait on the value it does not show", 0x3DA, 0x01, false, 1, 3, false},
+      {"the slide's vertical retrace start", 0x3DA, 0x08, true, 2, Unbounded, false},
+      {"vertical retraces bounded mid-frame", 0x3DA, 0x08, false, 3, 300, true},
+      {"both bits at once", 0x3DA, 0x09, true, 4, Unbounded, false},
+      {"a port with no retrace", 0x3BA, 0x01, true, 2, 40, false},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PacedRun read_by_read = RunWaits(c, false);
+    ExpectSameRun(RunWaits(c, true), read_by_read);
+    EXPECT_GT(read_by_read.exits.back(), 400000);
+    EXPECT_GT(read_by_read.frames.size(), 20u);
+  }
 }
 
 TEST(Machine, MonochromeConsoleGivesAMonochromeAdapter) {

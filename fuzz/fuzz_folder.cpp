@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,9 +83,33 @@ void WriteFuzzFile(const std::string& name, std::string_view bytes) {
 }
 
 bool ReadFuzzFile(const std::string& name, std::string& bytes) {
-  const fs::path path = fs::path(FuzzFolder()) / name;
-  if (!fs::exists(path)) return false;
-  bytes = Slurp(path);
+  // Read with the system's calls into `bytes` itself: a stream would make a buffer of its
+  // own on every call.
+  const std::string path = FuzzFolder() + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw std::runtime_error("talven fuzz: cannot open " + path);
+  }
+  struct stat status {};
+  bool read_all = ::fstat(fd, &status) == 0;
+  // A byte more than the file holds, so that the read which finds its end needs no room
+  // of its own; more only should it grow meanwhile.
+  bytes.resize(read_all ? static_cast<std::size_t>(status.st_size) + 1 : 0);
+  std::size_t at = 0;
+  while (read_all) {
+    if (at == bytes.size()) bytes.resize(2 * bytes.size());
+    const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read_all = n == 0;
+      break;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!read_all) throw std::runtime_error("talven fuzz: cannot read " + path);
+  bytes.resize(at);
   return true;
 }
 

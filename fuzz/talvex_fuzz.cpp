@@ -109,7 +109,7 @@ int FuzzTalvex(const uint8_t* data, size_t size) {
   const bool finish_with_end = (data[0] & 1) != 0;
   ByteSource bytes(data + 1, size - 1);
   pc::ScriptedConsole console;
-  console.keep_frames(2);
+  console.keep_frames(1);
   WatchedRun run(console);
   run.Run([&bytes](pc::ScriptedConsole& c) { return bytes(c); }, finish_with_end);
   return 0;

@@ -2,14 +2,19 @@
 // the update script's well-formedness, and the closing walk to END.
 #include "fuzz/talvex_watch.h"
 
+#include <dirent.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
-#include <filesystem>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/same_text.h"
 #include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/listcolours.h"
@@ -76,23 +81,33 @@ void CheckField(const pc::Frame& frame, int row, int column, int width, std::str
   }
 }
 
+// Whether the frame shows `text` from a 1-based row and column, read in place.
+bool ShowsText(const uint8_t* cells, int row, int column, std::string_view text) {
+  const uint8_t* cell = cells + ((row - 1) * pc::ScreenColumns + column - 1) * 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (cell[i * 2] != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
 // The time of day the clock shows, in seconds since midnight: "hh:mm:ssam" or "pm",
 // the hour's leading zero blank; nothing when the cells hold no such time.
 std::optional<int> ClockTime(const pc::Frame& frame) {
-  const std::string t = pc::frame_text(frame, 4, 12, 10);
-  auto digit = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
-  if (!(digit(1) && digit(3) && digit(4) && digit(6) && digit(7) && t[2] == ':' && t[5] == ':' &&
-        (t[0] == ' ' || t[0] == '1') && (t[8] == 'a' || t[8] == 'p') && t[9] == 'm')) {
+  const uint8_t* cell = frame.cells.data() + (3 * pc::ScreenColumns + 11) * 2;
+  auto at = [cell](int i) { return static_cast<char>(cell[i * 2]); };
+  auto digit = [&at](int i) { return at(i) >= '0' && at(i) <= '9'; };
+  if (!(digit(1) && digit(3) && digit(4) && digit(6) && digit(7) && at(2) == ':' && at(5) == ':' &&
+        (at(0) == ' ' || at(0) == '1') && (at(8) == 'a' || at(8) == 'p') && at(9) == 'm')) {
     return std::nullopt;
   }
-  for (int column = 12; column <= 21; ++column) {
-    if (pc::frame_attribute(frame, 4, column) != Palette.status_text) return std::nullopt;
+  for (int i = 0; i < 10; ++i) {
+    if (cell[i * 2 + 1] != Palette.status_text) return std::nullopt;
   }
-  const int hour = (t[0] == '1' ? 10 : 0) + (t[1] - '0');
-  const int minute = (t[3] - '0') * 10 + (t[4] - '0');
-  const int second = (t[6] - '0') * 10 + (t[7] - '0');
+  const int hour = (at(0) == '1' ? 10 : 0) + (at(1) - '0');
+  const int minute = (at(3) - '0') * 10 + (at(4) - '0');
+  const int second = (at(6) - '0') * 10 + (at(7) - '0');
   if (hour < 1 || hour > 12 || minute > 59 || second > 59) return std::nullopt;
-  return ((hour % 12) + (t[8] == 'p' ? 12 : 0)) * 3600 + minute * 60 + second;
+  return ((hour % 12) + (at(8) == 'p' ? 12 : 0)) * 3600 + minute * 60 + second;
 }
 
 // The help panel's working rows, cells and attributes, row after row.
@@ -104,36 +119,43 @@ const uint8_t* PanelRow(const pc::Frame& frame, int row) {
   return frame.cells.data() + ((row - 1) * pc::ScreenColumns + 2) * 2;
 }
 
-std::vector<uint8_t> Panel(const pc::Frame& frame) {
-  std::vector<uint8_t> cells(PanelRowBytes * PanelRows);
-  for (int r = 0; r < PanelRows; ++r) std::copy_n(PanelRow(frame, PanelTop + r), PanelRowBytes, cells.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * r);
-  return cells;
+constexpr std::size_t PanelBytes = PanelRowBytes * PanelRows;
+
+// Appends the panel as the frame shows it to `panels`.
+void KeepPanel(const pc::Frame& frame, std::vector<uint8_t>& panels) {
+  // Room for a few at once: a run picks a handful of variables.
+  if (panels.capacity() < panels.size() + PanelBytes) panels.reserve(std::max(panels.size() * 2, PanelBytes * 8));
+  for (int r = 0; r < PanelRows; ++r) panels.insert(panels.end(), PanelRow(frame, PanelTop + r), PanelRow(frame, PanelTop + r) + PanelRowBytes);
 }
 
-// Whether the frame shows `panel` (as Panel makes it), without making a copy of its own.
-bool ShowsPanel(const pc::Frame& frame, const std::vector<uint8_t>& panel) {
+// Whether the frame shows `panel` (as KeepPanel keeps it), without making a copy of its own.
+bool ShowsPanel(const pc::Frame& frame, const uint8_t* panel) {
   for (int r = 0; r < PanelRows; ++r) {
-    if (!std::equal(panel.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * r,
-                    panel.begin() + static_cast<std::ptrdiff_t>(PanelRowBytes) * (r + 1), PanelRow(frame, PanelTop + r))) {
+    if (!std::equal(panel + PanelRowBytes * static_cast<std::size_t>(r), panel + PanelRowBytes * static_cast<std::size_t>(r + 1),
+                    PanelRow(frame, PanelTop + r))) {
       return false;
     }
   }
   return true;
 }
 
-// Same length and characters, compared in place: the watch compares whole tables of short
-// strings at every wait, where a library call per string costs more than the comparing.
-bool Same(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+// An object's own bytes, kept and compared: for a table of strings, each string's length,
+// where its characters are and, for a short string, the characters themselves.
+template <typename T>
+void KeepBytes(const T& object, std::array<unsigned char, sizeof(T)>& bytes) {
+  std::memcpy(bytes.data(), static_cast<const void*>(&object), sizeof(T));
 }
 
-template <typename A, typename B>
-bool SameStrings(const A& a, const B& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), Same);
+template <typename T>
+bool SameBytes(const T& object, const std::array<unsigned char, sizeof(T)>& bytes) {
+  return std::memcmp(static_cast<const void*>(&object), bytes.data(), sizeof(T)) == 0;
+}
+
+// Whether a string's characters lie outside its own bytes, as a long string's do.
+bool HeldElsewhere(const std::string& text) {
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto object = reinterpret_cast<std::uintptr_t>(&text);
+  return at < object || at >= object + sizeof text;
 }
 
 std::string ListItem(int16_t row) {
@@ -153,20 +175,40 @@ const std::vector<std::string>& ListItems() {
   return items;
 }
 
+// The list's working row r (0-based) shows `item`, character for character.
+bool ShowsItem(const pc::Frame& frame, int r, const std::string& item) {
+  const uint8_t* cell = frame.cells.data() + ((ListTop - 1 + r) * pc::ScreenColumns + ListLeft - 1) * 2;
+  for (int i = 0; i < ListWidth; ++i) {
+    if (cell[i * 2] != static_cast<uint8_t>(item[static_cast<std::size_t>(i)])) return false;
+  }
+  return true;
+}
+
+// The rows a view of 15 consecutive items can start from, by the item each shows first,
+// in order: the names are unique, the menu's separator lines are not.
+const std::unordered_map<std::string, std::vector<int16_t>>& ViewStarts() {
+  static const std::unordered_map<std::string, std::vector<int16_t>> starts = [] {
+    std::unordered_map<std::string, std::vector<int16_t>> all;
+    for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
+      all[ListItems()[static_cast<std::size_t>(first)]].push_back(first);
+    }
+    return all;
+  }();
+  return starts;
+}
+
 // The first item the list shows on its top row, or 0 when its rows are not 15
 // consecutive items.
 int16_t ListViewFrom(const pc::Frame& frame) {
+  const uint8_t* cell = frame.cells.data() + ((ListTop - 1) * pc::ScreenColumns + ListLeft - 1) * 2;
+  std::string top(ListWidth, ' ');
+  for (int i = 0; i < ListWidth; ++i) top[static_cast<std::size_t>(i)] = static_cast<char>(cell[i * 2]);
+  const auto starts = ViewStarts().find(top);
+  if (starts == ViewStarts().end()) return 0;
   const std::vector<std::string>& items = ListItems();
-  // Each item is ListWidth characters: compared with the row's characters in place.
-  auto shows = [&frame](int r, const std::string& item) {
-    for (int i = 0; i < ListWidth; ++i) {
-      if (frame.character(ListTop + r - 1, ListLeft - 1 + i) != static_cast<uint8_t>(item[static_cast<std::size_t>(i)])) return false;
-    }
-    return true;
-  };
-  for (int16_t first = 1; first + ListRows - 1 <= LastRow; ++first) {
+  for (const int16_t first : starts->second) {
     bool all = true;
-    for (int r = 0; r < ListRows && all; ++r) all = shows(r, items[static_cast<std::size_t>(first + r)]);
+    for (int r = 1; r < ListRows && all; ++r) all = ShowsItem(frame, r, items[static_cast<std::size_t>(first + r)]);
     if (all) return first;
   }
   return 0;
@@ -212,7 +254,7 @@ bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
 // The text an AutoLISP string literal stands for, when `literal` is exactly one: quotes,
 // printable characters and the escapes \\ \" \e \n \r \t \nnn.
-std::optional<std::string> StringValue(const std::string& literal) {
+std::optional<std::string> StringValue(std::string_view literal) {
   if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') return std::nullopt;
   std::string text;
   const std::size_t close = literal.size() - 1;
@@ -243,29 +285,31 @@ std::optional<std::string> StringValue(const std::string& literal) {
 }
 
 // Parentheses nest and close, every string ends on its own line, and no ';' (AutoLISP's
-// comment) stands outside a string.
-void CheckBalanced(const std::string& text, const std::string& what) {
+// comment) stands outside a string. `what()` names the text in a finding: it is only made
+// for one, since the script is checked after every edit.
+template <typename What>
+void CheckBalanced(std::string_view text, const What& what) {
   int depth = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
-      FUZZ_CHECK(c != '\r' && c != '\n', what + ": a string runs over a line end");
+      FUZZ_CHECK(c != '\r' && c != '\n', what() + ": a string runs over a line end");
       if (c == '\\') {
-        FUZZ_CHECK(i + 1 < text.size() && text[i + 1] != '\r' && text[i + 1] != '\n', what + ": a lone backslash");
+        FUZZ_CHECK(i + 1 < text.size() && text[i + 1] != '\r' && text[i + 1] != '\n', what() + ": a lone backslash");
         ++i;
       } else if (c == '"') {
         in_string = false;
       }
       continue;
     }
-    FUZZ_CHECK(c != ';', what + ": a comment outside a string");
+    FUZZ_CHECK(c != ';', what() + ": a comment outside a string");
     if (c == '"') in_string = true;
     if (c == '(') ++depth;
-    if (c == ')') FUZZ_CHECK(--depth >= 0, what + ": a ')' closes nothing");
+    if (c == ')') FUZZ_CHECK(--depth >= 0, what() + ": a ')' closes nothing");
   }
-  FUZZ_CHECK(!in_string, what + ": a string is not closed");
-  FUZZ_CHECK(depth == 0, what + ": " + std::to_string(depth) + " parentheses are not closed");
+  FUZZ_CHECK(!in_string, what() + ": a string is not closed");
+  FUZZ_CHECK(depth == 0, what() + ": " + std::to_string(depth) + " parentheses are not closed");
 }
 
 // AutoLISP reads no number with a period that follows no digit, so the script puts a 0
@@ -279,26 +323,29 @@ std::string ZeroBeforePeriods(const std::string& value) {
   return normal;
 }
 
-void CheckSetvar(const std::string& line, int16_t row) {
+void CheckSetvar(std::string_view line, int16_t row) {
   const std::string& name = RowName[static_cast<std::size_t>(row)];
   const std::string& type = RowType[static_cast<std::size_t>(row)];
   const std::string& value = RowValue[static_cast<std::size_t>(row)];
-  const std::string what = "the setvar line of " + name + " (" + line + ")";
-  const std::string head = "(setvar \"" + name + "\" ";
-  FUZZ_CHECK(line.size() > head.size() && line.compare(0, head.size(), head) == 0 && line.back() == ')',
-            what + " is not a setvar of it");
+  const auto what = [&] { return "the setvar line of " + name + " (" + std::string(line) + ")"; };
+  // The line opens with (setvar "name" and closes the call.
+  constexpr std::string_view setvar = "(setvar \"";
+  const std::size_t head = setvar.size() + name.size() + 2;
+  FUZZ_CHECK(line.size() > head && line.substr(0, setvar.size()) == setvar && line.substr(setvar.size(), name.size()) == name &&
+                 line.substr(setvar.size() + name.size(), 2) == "\" " && line.back() == ')',
+             what() + " is not a setvar of it");
   CheckBalanced(line, what);
-  FUZZ_CHECK(ValuePasses(type, value), what + ": its value \"" + value + "\" does not pass as " + type);
-  const std::string argument = line.substr(head.size(), line.size() - head.size() - 1);
+  FUZZ_CHECK(ValuePasses(type, value), what() + ": its value \"" + value + "\" does not pass as " + type);
+  const std::string_view argument = line.substr(head, line.size() - head - 1);
   if (type == "S") {
     const std::optional<std::string> text = StringValue(argument);
-    FUZZ_CHECK(text.has_value(), what + ": the argument is not one string");
+    FUZZ_CHECK(text.has_value(), what() + ": the argument is not one string");
     FUZZ_CHECK(StringValue(value).has_value() ? argument == value : *text == value,
-              what + ": the string is not the value \"" + value + "\"");
+               what() + ": the string is not the value \"" + value + "\"");
     return;
   }
   const std::string normal = ZeroBeforePeriods(value);
-  FUZZ_CHECK(ValuePasses(type, normal), what + ": the number written does not pass as " + type);
+  FUZZ_CHECK(ValuePasses(type, normal), what() + ": the number written does not pass as " + type);
   std::string want = normal;
   if (type == "P") {
     std::replace(want.begin(), want.end(), ',', ' ');
@@ -306,55 +353,67 @@ void CheckSetvar(const std::string& line, int16_t row) {
   } else if (IsAngleVariable(name)) {
     want = "(* " + normal + " 0.017453292519943295)";
   }
-  FUZZ_CHECK(argument == want, what + ": the argument is not " + want);
+  FUZZ_CHECK(argument == want, what() + ": the argument is not " + want);
 }
 
-// The lines of a script, each without its CR LF; every line must have one, and no other CR
-// or LF may occur.
-std::vector<std::string> ScriptLines(const std::string& text) {
-  std::vector<std::string> lines;
+// The lines of a script, each without its CR LF, into `lines`; every line must have one,
+// and no other CR or LF may occur.
+void ScriptLines(std::string_view text, std::vector<std::string_view>& lines) {
+  lines.clear();
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    FUZZ_CHECK(end != std::string::npos, "the script's last line has no CR LF");
-    std::string line = text.substr(at, end - at);
-    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, "a CR or LF inside line " + std::to_string(lines.size() + 1));
-    lines.push_back(std::move(line));
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const bool line_end = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+    if (!line_end) {
+      // A CR or LF of its own, or none: inside a line when a CR LF follows.
+      FUZZ_CHECK(end < text.size() && text.find("\r\n", end) != std::string_view::npos, "the script's last line has no CR LF");
+      FUZZ_CHECK(false, "a CR or LF inside line " + std::to_string(lines.size() + 1));
+    }
+    lines.push_back(text.substr(at, end - at));
     at = end + 2;
   }
+}
+
+std::vector<std::string_view> ScriptLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  ScriptLines(text, lines);
   return lines;
 }
 
 }  // namespace
 
 void CheckUpdateScript(const std::string& text) {
-  static const std::vector<std::string> head = ScriptLines(CmdechoScript().head);
-  static const std::vector<std::string> tail = ScriptLines(CmdechoScript().tail);
+  static const std::vector<std::string_view> head = ScriptLines(CmdechoScript().head);
+  static const std::vector<std::string_view> tail = ScriptLines(CmdechoScript().tail);
   const std::size_t head_lines = head.size();
   const std::size_t tail_lines = tail.size();
 
-  const std::vector<std::string> lines = ScriptLines(text);
-  CheckBalanced(text, "the script");
+  // Kept from one call to the next: the script is checked after every edit.
+  static std::vector<std::string_view> lines;
+  static std::vector<int16_t> changed;
+  ScriptLines(text, lines);
+  CheckBalanced(text, [] { return std::string("the script"); });
 
-  std::vector<int16_t> changed;
+  changed.clear();
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[static_cast<std::size_t>(row)] == 1) changed.push_back(row);
   }
   FUZZ_CHECK(lines.size() == head_lines + tail_lines + 6 * changed.size(),
             "the script has " + std::to_string(lines.size()) + " lines for " + std::to_string(changed.size()) +
                 " changed variables");
-  for (std::size_t i = 0; i < head_lines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + lines[i]);
+  for (std::size_t i = 0; i < head_lines; ++i) FUZZ_CHECK(lines[i] == head[i], "head line " + std::to_string(i + 1) + " is " + std::string(lines[i]));
   for (std::size_t i = 0; i < tail_lines; ++i) {
-    const std::string& line = lines[lines.size() - tail_lines + i];
-    FUZZ_CHECK(line == tail[i], "tail line " + std::to_string(i + 1) + " is " + line);
+    const std::string_view line = lines[lines.size() - tail_lines + i];
+    FUZZ_CHECK(line == tail[i], "tail line " + std::to_string(i + 1) + " is " + std::string(line));
   }
   for (std::size_t b = 0; b < changed.size(); ++b) {
     const std::size_t first = head_lines + 6 * b;
-    const std::string block = "block " + std::to_string(b);
-    FUZZ_CHECK(lines[first] == "(if (= el  " + std::to_string(b) + " )", block + " opens with " + lines[first]);
-    FUZZ_CHECK(lines[first + 1] == "(progn", block + ": no (progn");
+    const auto block = [b] { return "block " + std::to_string(b); };
+    FUZZ_CHECK(lines[first] == "(if (= el  " + std::to_string(b) + " )", block() + " opens with " + std::string(lines[first]));
+    FUZZ_CHECK(lines[first + 1] == "(progn", block() + ": no (progn");
     CheckSetvar(lines[first + 2], changed[b]);
-    FUZZ_CHECK(lines[first + 3] == "(setq el (1+ el))", block + ": no count");
-    FUZZ_CHECK(lines[first + 4] == ")" && lines[first + 5] == ")", block + ": not closed");
+    FUZZ_CHECK(lines[first + 3] == "(setq el (1+ el))", block() + ": no count");
+    FUZZ_CHECK(lines[first + 4] == ")" && lines[first + 5] == ")", block() + ": not closed");
   }
 }
 
@@ -365,7 +424,7 @@ Waiting WaitingIn() {
     case HelpOrIndexWindow:
       return Waiting::Index;
     case ConfirmWindow:
-      return pc::frame_text(pc::machine().frame(), 13, 31, 8) == "< Okay >" ? Waiting::Confirm : Waiting::TextBox;
+      return ShowsText(pc::machine().video(), 13, 31, "< Okay >") ? Waiting::Confirm : Waiting::TextBox;
     case PopupWindow:
       if (KitVariables.PopupKind == 3) return Waiting::Editor;
       if (KitVariables.PopupKind == 4) return Waiting::Message;
@@ -376,23 +435,47 @@ Waiting WaitingIn() {
 }
 
 ConfirmState ConfirmShown(const pc::Frame& frame) {
-  return ConfirmState{pc::frame_text(frame, 11, 31, 22) == "Okay to save changes ?",
+  return ConfirmState{ShowsText(frame.cells.data(), 11, 31, "Okay to save changes ?"),
                       pc::frame_attribute(frame, 13, 31) == Palette.dialog};
 }
+
+struct WatchedRun::Kept {
+  Snapshot loaded;  // names, values and types as loaded
+  Snapshot last;    // values and flags at the last check that passed
+  // The help panel each row showed when it was first current, one after another (cells
+  // and attributes).
+  std::vector<uint8_t> panels;
+};
+
+WatchedRun::Kept& WatchedRun::KeptForRuns() {
+  static Kept kept;
+  return kept;
+}
+
+WatchedRun::WatchedRun(pc::ScriptedConsole& console) : console_(console), kept_(KeptForRuns()) { kept_.panels.clear(); }
 
 WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
   source_ = &source;
   finish_ = finish_with_end;
   const InFuzzFolder folder;
   WriteFuzzFile("talvex.dat", SampleValues());
-  std::remove("$$$.lsp");
   ResetTalvex();
   console_.then([this] { OnWait(); });
+  try {
+    Watch();
+  } catch (...) {
+    // The next run in the folder must find no script of this one's.
+    std::remove("$$$.lsp");
+    throw;
+  }
+  ResetTalvex();
+  return outcome_;
+}
 
+void WatchedRun::Watch() {
   std::string message;
   int code = -1;
   pc::InterruptVector clock_after;
-  pc::Frame last;
   {
     pc::Machine machine(console_);
     try {
@@ -402,31 +485,44 @@ WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
     } catch (const pc::ScriptExhausted&) {
     }
     clock_after = machine.get_vector(0x1C);
-    last = machine.frame();
+  }
+  // What the folder holds: the values and at most the script. Its listing is opened once
+  // and read again for each run, which shows the folder as it is then.
+  static DIR* const listing = ::opendir(FuzzFolder().c_str());
+  if (listing == nullptr) throw std::runtime_error("talven fuzz: cannot list " + FuzzFolder());
+  ::rewinddir(listing);
+  bool script_left = false;
+  std::string stray;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name == "$$$.lsp") {
+      script_left = true;
+    } else if (name != "talvex.dat" && stray.empty()) {
+      stray = name;
+    }
   }
   if (outcome_.ended) {
     FUZZ_CHECK(code == 0, "TALVEX ended with code " + std::to_string(code) + ": " + message);
     FUZZ_CHECK(clock_after == pc::InterruptVector{}, "the clock's timer hook outlived the program");
-    outcome_.wrote_script = ReadFuzzFile("$$$.lsp", outcome_.script);
+    outcome_.wrote_script = script_left && ReadFuzzFile("$$$.lsp", outcome_.script);
     for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
       const auto r = static_cast<std::size_t>(row);
       if (RowChanged[r] == 1) outcome_.changed.emplace_back(RowName[r], RowValue[r]);
     }
-    CheckExit(last, outcome_.wrote_script, outcome_.script);
+    // The program's last frame, presented as it ended.
+    CheckExit(console_.screen(), outcome_.wrote_script, outcome_.script);
   } else {
     FUZZ_CHECK(!finish_, "the walk to END did not end the program");
   }
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path())) {
-    const std::string name = entry.path().filename().string();
-    FUZZ_CHECK(name == "talvex.dat" || name == "$$$.lsp", "the run left " + name + " behind");
-  }
-  std::remove("$$$.lsp");
-  ResetTalvex();
-  return outcome_;
+  FUZZ_CHECK(stray.empty(), "the run left " + stray + " behind");
+  if (script_left) std::remove("$$$.lsp");
 }
 
 void WatchedRun::OnWait() {
-  const pc::Frame frame = pc::machine().frame();
+  // The machine has just presented what it shows: the console's last frame is the screen
+  // as it stands, read where it is kept.
+  const pc::Frame& frame = console_.screen();
   CheckEveryWait(frame);
   const Waiting where = WaitingIn();
   if (where == Waiting::MainList) CheckMainList(frame);
@@ -467,39 +563,13 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   FUZZ_CHECK(WindowTable[ConfirmWindow].empty() && WindowTable[PopupWindow].empty(),
             "a dialog's window is still recorded in the main list");
   if (!start_) start_ = frame;
-
-  for (const auto& [at, length] : FixedRanges()) {
-    if (std::equal(frame.cells.begin() + static_cast<std::ptrdiff_t>(at),
-                   frame.cells.begin() + static_cast<std::ptrdiff_t>(at + length),
-                   start_->cells.begin() + static_cast<std::ptrdiff_t>(at))) {
-      continue;
-    }
-    for (std::size_t cell = at / 2; cell < (at + length) / 2; ++cell) {
-      const int row = static_cast<int>(cell) / pc::ScreenColumns + 1;
-      const int column = static_cast<int>(cell) % pc::ScreenColumns + 1;
-      FUZZ_CHECK(frame.character(row - 1, column - 1) == start_->character(row - 1, column - 1) &&
-                    frame.attribute(row - 1, column - 1) == start_->attribute(row - 1, column - 1),
-                "a trace on the main screen: " + CellText(frame, row, column) + ", at the start " +
-                    CellText(*start_, row, column));
-    }
-  }
-
+  // A screen as at the last wait here whose checks passed, with the same row current and
+  // the tables as then, passes them again: only the clock's, which depends on the time as
+  // well, and the tables' are made anew.
   const int16_t current = CurrentRow;
-  FUZZ_CHECK(current == 1 || (current >= FirstVariableRow && current <= LastRow),
-            "the current row between passes is " + std::to_string(current));
-  if (current == 1) {
-    for (int column = 49; column <= 78; ++column) {
-      FUZZ_CHECK(column > 64 || (frame.character(2, column - 1) == start_->character(2, column - 1) &&
-                                frame.attribute(2, column - 1) == start_->attribute(2, column - 1)),
-                "the variable field changed before any pick");
-      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
-                    frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
-                "the value field changed before any pick");
-    }
-  } else {
-    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)], "the variable field");
-    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)], "the value field");
-  }
+  const bool tables_as_passed = TablesAsPassed();
+  const bool screen_as_passed = tables_as_passed && current == passed_current_ && frame.cells == passed_screen_;
+  if (!screen_as_passed) CheckScreen(frame, current);
 
   // The clock, once it has first written: a time of day within a few seconds of the
   // console's, as its half-tick arithmetic and its redraw once a second lag or lead.
@@ -519,64 +589,143 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
     }
   }
 
-  const auto seen = panels_.find(current);
-  if (seen == panels_.end()) panels_.emplace(current, Panel(frame));
-  FUZZ_CHECK(seen == panels_.end() || ShowsPanel(frame, seen->second),
+  if (!tables_as_passed) CheckTables();
+  passed_screen_ = frame.cells;
+  passed_current_ = current;
+}
+
+void WatchedRun::CheckScreen(const pc::Frame& frame, int16_t current) {
+  for (const auto& [at, length] : FixedRanges()) {
+    if (std::equal(frame.cells.begin() + static_cast<std::ptrdiff_t>(at),
+                   frame.cells.begin() + static_cast<std::ptrdiff_t>(at + length),
+                   start_->cells.begin() + static_cast<std::ptrdiff_t>(at))) {
+      continue;
+    }
+    for (std::size_t cell = at / 2; cell < (at + length) / 2; ++cell) {
+      const int row = static_cast<int>(cell) / pc::ScreenColumns + 1;
+      const int column = static_cast<int>(cell) % pc::ScreenColumns + 1;
+      FUZZ_CHECK(frame.character(row - 1, column - 1) == start_->character(row - 1, column - 1) &&
+                    frame.attribute(row - 1, column - 1) == start_->attribute(row - 1, column - 1),
+                "a trace on the main screen: " + CellText(frame, row, column) + ", at the start " +
+                    CellText(*start_, row, column));
+    }
+  }
+
+  FUZZ_CHECK(current == 1 || (current >= FirstVariableRow && current <= LastRow),
+            "the current row between passes is " + std::to_string(current));
+  if (current == 1) {
+    for (int column = 49; column <= 78; ++column) {
+      FUZZ_CHECK(column > 64 || (frame.character(2, column - 1) == start_->character(2, column - 1) &&
+                                frame.attribute(2, column - 1) == start_->attribute(2, column - 1)),
+                "the variable field changed before any pick");
+      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
+                    frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
+                "the value field changed before any pick");
+    }
+  } else {
+    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)], "the variable field");
+    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)], "the value field");
+  }
+
+  std::size_t& panel = panel_of_[static_cast<std::size_t>(current)];
+  const bool seen = panel != 0;
+  if (!seen) {
+    panel = kept_.panels.size() / PanelBytes + 1;
+    KeepPanel(frame, kept_.panels);
+  }
+  FUZZ_CHECK(!seen || ShowsPanel(frame, kept_.panels.data() + (panel - 1) * PanelBytes),
             "the help panel of " + RowName[static_cast<std::size_t>(current)] + " is not as it was shown before");
 
   FUZZ_CHECK(ListViewFrom(frame) != 0, "the list does not show 15 consecutive items");
   FUZZ_CHECK(ListBarRow(frame) != 0, "the list does not show exactly one bar");
-
-  CheckTables();
 }
 
+bool WatchedRun::TablesAsPassed() const {
+  if (!loaded_ || !SameBytes(RowValue, passed_.values) || !SameBytes(RowChanged, passed_.flags) ||
+      !SameBytes(RowName, passed_.names) || !SameBytes(RowType, passed_.types)) {
+    return false;
+  }
+  // The same bytes hold the same places: the strings kept elsewhere then are so now.
+  for (const auto& [live, kept] : elsewhere_) {
+    if (!SameText(*live, *kept)) return false;
+  }
+  return true;
+}
+
+void WatchedRun::KeepPassed() {
+  KeepBytes(RowName, passed_.names);
+  KeepBytes(RowValue, passed_.values);
+  KeepBytes(RowType, passed_.types);
+  KeepBytes(RowChanged, passed_.flags);
+  elsewhere_.clear();
+  for (std::size_t row = 0; row < RowName.size(); ++row) {
+    if (HeldElsewhere(RowName[row])) elsewhere_.emplace_back(&RowName[row], &kept_.loaded.names[row]);
+    if (HeldElsewhere(RowValue[row])) elsewhere_.emplace_back(&RowValue[row], &kept_.last.values[row]);
+    if (HeldElsewhere(RowType[row])) elsewhere_.emplace_back(&RowType[row], &kept_.loaded.types[row]);
+  }
+}
+
+// Called when the tables are not as at the last check, which passed (TablesAsPassed): as
+// they were, they would pass again.
 void WatchedRun::CheckTables() {
-  // Tables as they were at the last check, which passed, pass again.
-  if (loaded_ && SameStrings(RowValue, last_.values) &&
-      std::equal(RowChanged.begin(), RowChanged.end(), last_.flags.begin(), last_.flags.end()) &&
-      SameStrings(RowName, loaded_->names) && SameStrings(RowType, loaded_->types)) {
-    return;
-  }
-  Snapshot now;
-  now.names.assign(RowName.begin(), RowName.end());
-  now.values.assign(RowValue.begin(), RowValue.end());
-  now.types.assign(RowType.begin(), RowType.end());
-  now.flags.assign(RowChanged.begin(), RowChanged.end());
+  Snapshot& loaded = kept_.loaded;
+  Snapshot& last = kept_.last;
   if (!loaded_) {
-    loaded_ = now;
-    last_ = now;
+    loaded_ = true;
+    loaded.names.assign(RowName.begin(), RowName.end());
+    loaded.values.assign(RowValue.begin(), RowValue.end());
+    loaded.types.assign(RowType.begin(), RowType.end());
+    last.values.assign(RowValue.begin(), RowValue.end());
+    last.flags.assign(RowChanged.begin(), RowChanged.end());
   }
-  FUZZ_CHECK(now.names == loaded_->names && now.types == loaded_->types, "RowName or RowType changed");
+  FUZZ_CHECK(std::equal(RowName.begin(), RowName.end(), loaded.names.begin(), loaded.names.end()) &&
+                 std::equal(RowType.begin(), RowType.end(), loaded.types.begin(), loaded.types.end()),
+             "RowName or RowType changed");
   int changes = 0;
-  for (std::size_t row = 0; row < now.values.size(); ++row) {
-    const std::string& value = now.values[row];
-    const int16_t flag = now.flags[row];
+  std::size_t changed_row = 0;
+  for (std::size_t row = 0; row < RowValue.size(); ++row) {
+    const std::string& value = RowValue[row];
+    const int16_t flag = RowChanged[row];
     const bool variable = row >= static_cast<std::size_t>(FirstVariableRow);
-    FUZZ_CHECK(variable || (value == loaded_->values[row] && flag == 0), Row(static_cast<int>(row)) + " of the menu changed");
+    FUZZ_CHECK(variable || (value == loaded.values[row] && flag == 0), Row(static_cast<int>(row)) + " of the menu changed");
     FUZZ_CHECK(flag == 0 || flag == 1, Row(static_cast<int>(row)) + " has the flag " + std::to_string(flag));
-    FUZZ_CHECK(flag >= last_.flags[row], Row(static_cast<int>(row)) + ": its flag went back to 0");
-    if (value != last_.values[row]) {
+    FUZZ_CHECK(flag >= last.flags[row], Row(static_cast<int>(row)) + ": its flag went back to 0");
+    if (value != last.values[row]) {
       ++changes;
+      changed_row = row;
       FUZZ_CHECK(static_cast<int16_t>(row) == CurrentRow, Row(static_cast<int>(row)) + " changed, not the current one");
-      FUZZ_CHECK(ValuePasses(now.types[row], value), Row(static_cast<int>(row)) + " took \"" + value +
-                                                        "\", which does not pass as " + now.types[row]);
+      FUZZ_CHECK(ValuePasses(RowType[row], value), Row(static_cast<int>(row)) + " took \"" + value +
+                                                       "\", which does not pass as " + RowType[row]);
       FUZZ_CHECK(value.size() <= 20 && value.front() != ' ' && value.back() != ' ',
                 Row(static_cast<int>(row)) + " took \"" + value + "\", which the input window cannot give");
       FUZZ_CHECK(flag == 1, Row(static_cast<int>(row)) + " changed without its flag");
     } else {
-      FUZZ_CHECK(flag == last_.flags[row], Row(static_cast<int>(row)) + ": its flag was set by an edit that changed nothing");
+      FUZZ_CHECK(flag == last.flags[row], Row(static_cast<int>(row)) + ": its flag was set by an edit that changed nothing");
     }
   }
   FUZZ_CHECK(changes <= 1, std::to_string(changes) + " values changed in one pass");
   // The script END would write now: checked after every edit, not only the last.
-  if (changes != 0) CheckUpdateScript(ScriptText());
-  last_ = std::move(now);
+  if (changes != 0) {
+    CheckUpdateScript(ScriptText());
+    last.values[changed_row] = RowValue[changed_row];  // every other value is as it was
+  }
+  last.flags.assign(RowChanged.begin(), RowChanged.end());
+  KeepPassed();
 }
 
 void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {
   int16_t cleared = 0;
   MAKEATTR(Palette.cleared.foreground, Palette.cleared.background, cleared);
-  for (int row = 1; row <= pc::ScreenRows; ++row) {
+  // The wiped screen's cells, compared at once; cell by cell only to name the first wrong one.
+  static const auto wiped = [cleared] {
+    std::array<uint8_t, pc::ScreenBytes> cells{};
+    for (std::size_t at = 0; at < cells.size(); at += 2) {
+      cells[at] = ' ';
+      cells[at + 1] = static_cast<uint8_t>(cleared);
+    }
+    return cells;
+  }();
+  for (int row = 1; frame.cells != wiped && row <= pc::ScreenRows; ++row) {
     for (int column = 1; column <= pc::ScreenColumns; ++column) {
       FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == cleared,
                 "the screen is not wiped after the exit: " + CellText(frame, row, column));

@@ -35,9 +35,9 @@
 // cursor is hidden at the top left corner.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +45,7 @@
 
 #include "pc/console.h"
 #include "pc/scripted_console.h"
+#include "talvex/catalogue.h"
 
 // Throws FuzzFinding unless `text`, the $$$.lsp written on END, is well formed for the row
 // tables as they stand: the fixed head and tail, one numbered block for each changed
@@ -81,7 +82,7 @@ class WatchedRun {
   using Source = std::function<bool(pc::ScriptedConsole&)>;
 
   // `console` is fresh; the run takes place in the fuzz folder with the sample values.
-  explicit WatchedRun(pc::ScriptedConsole& console) : console_(console) {}
+  explicit WatchedRun(pc::ScriptedConsole& console);
 
   // Runs TALVEX until it ends or waits for input with nothing left. With
   // `finish_with_end`, once the source has no more the watch releases the mouse, closes
@@ -90,15 +91,35 @@ class WatchedRun {
   WatchedOutcome Run(const Source& source, bool finish_with_end);
 
  private:
+  // The row tables as loaded (names, values, types), or as at the last check that passed
+  // (values and flags).
   struct Snapshot {
     std::vector<std::string> names, values, types;
     std::vector<int16_t> flags;
   };
+  // The row tables' own bytes at the last check that passed. A string keeps its length
+  // and where its characters are in them, and short ones keep the characters too: the
+  // tables are as they were then when these bytes are and the characters kept elsewhere
+  // are as well (TablesAsPassed).
+  template <typename Table>
+  using Bytes = std::array<unsigned char, sizeof(Table)>;
+  struct PassedBytes {
+    Bytes<decltype(RowName)> names;
+    Bytes<decltype(RowValue)> values;
+    Bytes<decltype(RowType)> types;
+    Bytes<decltype(RowChanged)> flags;
+  };
 
+  // The program's run and the checks after it.
+  void Watch();
   void OnWait();
   void CheckEveryWait(const pc::Frame& frame);
   void CheckMainList(const pc::Frame& frame);
+  // The main list's screen: everything but the clock.
+  void CheckScreen(const pc::Frame& frame, int16_t current);
   void CheckTables();
+  bool TablesAsPassed() const;
+  void KeepPassed();
   void CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script);
   // One step towards END and Okay from where the program waits; false when there is none.
   bool CloseTowardsEnd(const pc::Frame& frame);
@@ -111,9 +132,23 @@ class WatchedRun {
   WatchedOutcome outcome_;
 
   std::optional<pc::Frame> start_;
-  std::map<int16_t, std::vector<uint8_t>> panels_;
-  std::optional<Snapshot> loaded_;
-  Snapshot last_;
+  // What the watch keeps of the tables and the screen. TALVEX's tables are the process's,
+  // so one run is watched at a time, and each takes over the storage of the one before:
+  // its first check copies into strings and vectors already there.
+  struct Kept;
+  static Kept& KeptForRuns();
+  Kept& kept_;
+  bool loaded_ = false;  // the tables as loaded are in kept_
+  // Where in kept_'s panels each row's help panel is kept, plus 1; 0 for none yet.
+  std::array<std::size_t, LastRow + 1> panel_of_{};
+  PassedBytes passed_{};
+  // The strings of the tables whose characters lie outside those bytes, each with the
+  // text it had then.
+  std::vector<std::pair<const std::string*, const std::string*>> elsewhere_;
   std::optional<ConfirmState> last_confirm_;
   bool clock_seen_ = false;
+  // The main list's screen at the last wait there whose checks passed, and the row then
+  // current (0 before the first).
+  std::array<uint8_t, pc::ScreenBytes> passed_screen_{};
+  int16_t passed_current_ = 0;
 };

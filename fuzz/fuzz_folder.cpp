@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -21,9 +19,35 @@ namespace fs = std::filesystem;
 
 void RemoveFolder() { RemoveTempFolder(FuzzFolder()); }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// The bytes of the file at `path` into `bytes`, read with the system's calls into `bytes`
+// itself (a stream would make a buffer of its own on every call); false when there is no
+// such file.
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw std::runtime_error("talven fuzz: cannot open " + path);
+  }
+  struct stat status {};
+  bool read_all = ::fstat(fd, &status) == 0;
+  // A byte more than the file holds, so that the read which finds its end needs no room
+  // of its own; more only should it grow meanwhile.
+  bytes.resize(read_all ? static_cast<std::size_t>(status.st_size) + 1 : 0);
+  std::size_t at = 0;
+  while (read_all) {
+    if (at == bytes.size()) bytes.resize(2 * bytes.size());
+    const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read_all = n == 0;
+      break;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!read_all) throw std::runtime_error("talven fuzz: cannot read " + path);
+  bytes.resize(at);
+  return true;
 }
 
 // Where the folder is made: TMPDIR when set, else shared memory where the system has it
@@ -46,9 +70,9 @@ const std::string& FuzzFolder() {
 
 const std::string& SampleValues() {
   static const std::string values = [] {
-    const fs::path path = fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat";
-    std::string bytes = Slurp(path);
-    if (bytes.empty()) throw std::runtime_error("talven fuzz: cannot read " + path.string());
+    const std::string path = std::string(TALVEN_SOURCE_DIR) + "/autocad/talvex.dat";
+    std::string bytes;
+    if (!ReadWhole(path, bytes) || bytes.empty()) throw std::runtime_error("talven fuzz: cannot read " + path);
     return bytes;
   }();
   return values;
@@ -83,34 +107,7 @@ void WriteFuzzFile(const std::string& name, std::string_view bytes) {
 }
 
 bool ReadFuzzFile(const std::string& name, std::string& bytes) {
-  // Read with the system's calls into `bytes` itself: a stream would make a buffer of its
-  // own on every call.
-  const std::string path = FuzzFolder() + "/" + name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    throw std::runtime_error("talven fuzz: cannot open " + path);
-  }
-  struct stat status {};
-  bool read_all = ::fstat(fd, &status) == 0;
-  // A byte more than the file holds, so that the read which finds its end needs no room
-  // of its own; more only should it grow meanwhile.
-  bytes.resize(read_all ? static_cast<std::size_t>(status.st_size) + 1 : 0);
-  std::size_t at = 0;
-  while (read_all) {
-    if (at == bytes.size()) bytes.resize(2 * bytes.size());
-    const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      read_all = n == 0;
-      break;
-    }
-    at += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (!read_all) throw std::runtime_error("talven fuzz: cannot read " + path);
-  bytes.resize(at);
-  return true;
+  return ReadWhole(FuzzFolder() + "/" + name, bytes);
 }
 
 InFuzzFolder::InFuzzFolder() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {

@@ -8,8 +8,8 @@ void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown, int m
   m.wait_status(port, bit, shown, max_reads, waits);
 }
 
-void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads, int count) {
-  if (count > 0) wait_while_status(m, port, bit, true, max_reads, 2 * count);
+void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads) {
+  wait_while_status(m, port, bit, true, max_reads, 2);
 }
 
 }  // namespace pc

@@ -22,8 +22,8 @@ inline uint16_t status_port(Machine& m) { return static_cast<uint16_t>(m.bios().
 void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown, int max_reads = UnboundedStatusReads,
                        int waits = 1);
 
-// Waits for the next start of a retrace: while `bit` is set, then until it is set again;
-// `count` times in a row, each wait bounded by `max_reads`.
-void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads = UnboundedStatusReads, int count = 1);
+// Waits for the next start of a retrace: while `bit` is set, then until it is set again,
+// each wait bounded by `max_reads`.
+void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads = UnboundedStatusReads);
 
 }  // namespace pc

@@ -25,12 +25,12 @@ const HelpPage* FindPage(std::string_view name) {
   return nullptr;
 }
 
-// Blank, rule and plain header lines hold characters the unpacking would misread or
-// need not see, so the panel writes them as they stand.
 // A row of blanks as wide as the clearing.
 constexpr std::string_view Blanks = "                                                             ";
 static_assert(Blanks.size() == ClearWidth);
 
+// Blank, rule and plain header lines hold characters the unpacking would misread or
+// need not see, so the panel writes them as they stand.
 bool ShownAsStored(const std::string& slot) {
   return slot.compare(0, 5, "value") == 0 ||
          (slot.size() == SlotWidth && slot.find_first_not_of(' ') == std::string::npos) ||

@@ -158,7 +158,7 @@ void SHOWSTATUS() {
   static_assert(blanks.size() == 30);
   WriteAt(3, 49, Palette.status_frame, blanks.substr(0, 16));
   WriteAt(3, 49, Palette.status_text, std::string_view(RowName[CurrentRow]).substr(0, 16));
-  WriteAt(4, 49, Palette.status_frame, blanks.substr(0, 30));
+  WriteAt(4, 49, Palette.status_frame, blanks);
   // A longer value is cut at column 78, so the frame stays whole.
   WriteAt(4, 49, Palette.status_text, std::string_view(RowValue[CurrentRow]).substr(0, 30));
 }

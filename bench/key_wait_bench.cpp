@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/terminal_main.h"
 #include "services/clock.h"

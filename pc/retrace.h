@@ -19,11 +19,15 @@ inline uint16_t status_port(Machine& m) { return static_cast<uint16_t>(m.bios().
 // Reads the port as long as `bit` is `shown` (set) or not; at most `max_reads` times, so
 // that a port which never changes cannot hang the caller. With `waits` above 1, as many
 // waits in a row, each while the bit reads otherwise than in the one before.
-void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown, int max_reads = UnboundedStatusReads,
-                       int waits = 1);
+inline void wait_while_status(Machine& m, uint16_t port, uint8_t bit, bool shown, int max_reads = UnboundedStatusReads,
+                              int waits = 1) {
+  m.wait_status(port, bit, shown, max_reads, waits);
+}
 
 // Waits for the next start of a retrace: while `bit` is set, then until it is set again,
 // each wait bounded by `max_reads`.
-void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads = UnboundedStatusReads);
+inline void wait_retrace_start(Machine& m, uint16_t port, uint8_t bit, int max_reads = UnboundedStatusReads) {
+  wait_while_status(m, port, bit, true, max_reads, 2);
+}
 
 }  // namespace pc

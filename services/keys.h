@@ -5,11 +5,6 @@
 
 #include <cstdint>
 
-#include "pc/keycodes.h"
-
-// The services' first spelling of the key names, kept for code written against it.
-namespace keycode = pc::key;
-
 // Waits for one key and returns its code: a character (high byte 0), an extended key (low
 // byte 0), a button code or an arrow made by the mouse. Sets WindowParams.KeyFromMouse.
 uint16_t GETKEY();

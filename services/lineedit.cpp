@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "pc/retrace.h"
 #include "services/keys.h"

@@ -110,12 +110,11 @@ void StartUp() {
 // hides the cursor; END and an error leave it.
 void LeaveScreen(bool home_and_hide_cursor) {
   CLOCKSWITCH(0);
-  const int16_t attribute = ClearedAttribute();
   if (home_and_hide_cursor) {
     pc::machine().set_cursor_position(0x0000);
     pc::machine().set_cursor_shape(pc::Machine::HiddenCursor);
   }
-  WIPESCREEN(attribute);
+  ClearScreen();
   MOUSEMODE(0);
 }
 

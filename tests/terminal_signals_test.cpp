@@ -16,6 +16,7 @@
 
 #include "pc/terminal_signals.h"
 #include "talvex/script.h"
+#include "tests/temp_folder.h"
 #include "tmux.h"
 
 namespace {
@@ -95,9 +96,7 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
   std::vector<std::unique_ptr<tmux::Pane>> panes;
   for (size_t i = 0; i < std::size(cases); ++i) {
     auto& pane = *panes.emplace_back(std::make_unique<tmux::Pane>());
-    const std::string& dir = pane.dir();
-    pane.start("ulimit -c 0; stty -g > " + dir + "/before; env LANG=C.UTF-8 TERM=tmux-256color " + Probe +
-               "; echo \"EXIT $?\"; stty -g > " + dir + "/after; exec sleep 600");
+    pane.start_watched("ulimit -c 0; env LANG=C.UTF-8 TERM=tmux-256color " + Probe);
   }
   for (size_t i = 0; i < panes.size(); ++i) {
     tmux::Pane& pane = *panes[i];
@@ -149,8 +148,8 @@ TEST(TerminalSignals, OutOfDescriptorsIsNamedAsTheReason) {
 // write leaves one whole $$$.lsp and no temporary file beside it. Without them the first
 // tick ends the process in the middle of a write.
 TEST(TerminalSignals, SignalsDuringTheScriptWriteLeaveAWholeScriptAndNoTemporaryFile) {
-  const fs::path dir = fs::temp_directory_path() / ("talven-signals-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempFolder folder("talven-signals");
+  const fs::path& dir = folder.path();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -176,7 +175,6 @@ TEST(TerminalSignals, SignalsDuringTheScriptWriteLeaveAWholeScriptAndNoTemporary
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{"$$$.lsp"});
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The PC's colour numbers (blue 1, red 4) as the terminal's (red 1, blue 4).
+constexpr int TerminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
 // The entries of the 256-colour palette nearest the CGA's 16 colours, in the PC's order,
 // which the console draws the PC's colours in on a 256-colour terminal.
 constexpr int Cga256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
@@ -203,9 +206,8 @@ constexpr int Cga256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87,
 // terminal's first 16 (see TerminalColour), so that tests read the PC's colour whatever
 // the depth; other entries as they are.
 inline int colour_of_256(int entry) {
-  constexpr int Terminal[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int c = 0; c < 16; ++c) {
-    if (Cga256[c] == entry) return Terminal[c];
+    if (Cga256[c] == entry) return TerminalColour[c];
   }
   return entry;
 }
@@ -263,9 +265,6 @@ inline std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
 }
 
 
-
-// The PC's colour numbers (blue 1, red 4) as the terminal's (red 1, blue 4).
-constexpr int TerminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 }  // namespace tmux
 

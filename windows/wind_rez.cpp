@@ -207,8 +207,7 @@ void MessageBox(const std::string& text, const std::string& keys, std::string& a
   OpenWindow(PopupWindow, text, row, column, width, height, kit::modulo(colour, 255), style);
   ErrorSound();
 
-  std::string wanted;
-  for (char c : keys) wanted.push_back(kit::upper_case(c));
+  const std::string wanted = kit::upper_case(keys);
   for (;;) {
     const char c = kit::upper_case(static_cast<char>(GETKEY() & 0xFF));
     answer.assign(1, c);

@@ -226,7 +226,7 @@ uint8_t Machine::inp(uint16_t port) {
   }
   clock_us_ = at;
   if (clock_us_ >= catch_up_at_) catch_up();
-  if (clock_us_ < status_from_ || clock_us_ >= status_.until_us) read_status();
+  if (clock_us_ >= status_.until_us) read_status();
   status_run_ = true;
   return status_.value;
 }
@@ -246,7 +246,7 @@ void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads,
     // A run of reads from a value that the wait waits out: its reads would visit every
     // change of the value in turn. Up to the next catch-up or the next frame's vertical
     // retrace, the waits' ends are where `bit` changes, and those are served at once.
-    if (status_run_ && clock_us_ >= status_from_ && clock_us_ < status_.until_us &&
+    if (status_run_ && clock_us_ < status_.until_us &&
         ((status_.value & bit) != 0) == shown) {
       read_crt_flips(clock_us_, bit, waits, flips_);
       // A bounded wait is served only where each of its reads sees a change of `bit`.
@@ -272,15 +272,14 @@ void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads,
   }
 }
 
-// The status at the clock and until when it stays so; the display takes a frame at every
-// vertical retrace. took_status() notes a status read at the clock.
+// The status at the clock and until when it stays so. On taking a status, the display takes
+// a frame at every vertical retrace (took_status).
 void Machine::read_status() {
   read_crt_status(clock_us_, status_);
   took_status();
 }
 
 void Machine::took_status() {
-  status_from_ = clock_us_;
   if (status_.vertical_retrace && status_.frame != last_retrace_frame_) {
     last_retrace_frame_ = status_.frame;
     present();

@@ -213,12 +213,11 @@ class Machine {
   std::array<uint8_t, ScreenBytes> before_tick_{};
   int64_t clock_us_ = 0;
   int64_t last_retrace_frame_ = -1;
-  // What the status port reads from status_from_ until (not including) status_.until_us,
-  // machine time, and whether nothing else was asked of the machine since its last read:
-  // a run of such reads is a wait for the status to change.
+  // What the status port reads from its last read (the clock only goes forward) until,
+  // not including, status_.until_us, machine time; and whether nothing else was asked of
+  // the machine since that read: a run of such reads is a wait for the status to change.
   CrtStatus status_;
   CrtFlips flips_;  // where a served wait's reads would go
-  int64_t status_from_ = 0;
   bool status_run_ = false;
   int64_t catch_up_at_ = 0;  // machine time before which paced work cannot be a frame ahead
 

@@ -154,7 +154,6 @@ TerminalConsole::TerminalConsole() {
     // it had been given back.
     t_->program.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->program);
-    def_prog_mode();
 
     monochrome_ = caps.depth == ColourDepth::Monochrome;
     has_mouse_ = !terminfo_string("kmous").empty() || contains(term, "xterm");
@@ -253,7 +252,6 @@ void TerminalConsole::suspend() {
 // After a stop, or a SIGCONT from outside: the modes, the mouse and the whole screen again.
 void TerminalConsole::retake() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->program);
-  reset_prog_mode();
   take_screen();
 }
 

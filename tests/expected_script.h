@@ -4,11 +4,10 @@
 // line ends, so that no checkout can change them; the script's are CR LF.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "pc/error.h"
+#include "tests/temp_folder.h"
 
 struct ExpectedScript {
   std::string whole;
@@ -19,8 +18,7 @@ struct ExpectedScript {
 inline const ExpectedScript& CmdechoScript() {
   static const ExpectedScript script = [] {
     const std::string path = std::string(TALVEN_SOURCE_DIR) + "/tests/expected/cmdecho_script.lsp";
-    std::ifstream in(path, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string text = ReadFileBytes(path);
     if (text.empty()) throw pc::Error("cannot read " + path);
     ExpectedScript s;
     for (const char c : text) s.whole += c == '\n' ? std::string("\r\n") : std::string(1, c);

@@ -87,7 +87,7 @@ class LispSession {
   bool WaitFor(const std::string& line, double seconds = 20.0) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     do {
-      std::istringstream lines(Slurp(out_));
+      std::istringstream lines(ReadFileBytes(out_));
       for (std::string printed; std::getline(lines, printed);) {
         if (printed == line) return true;
       }
@@ -120,7 +120,7 @@ class LispSession {
     child_ = -1;
     LispRun run;
     run.exit_code = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    std::istringstream lines(Slurp(out_));
+    std::istringstream lines(ReadFileBytes(out_));
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("setvar ", 0) == 0) {
         const std::size_t blank = line.find(' ', 7);
@@ -130,18 +130,13 @@ class LispSession {
       }
       run.events.push_back(std::move(line));
     }
-    run.errors = Slurp(err_);
+    run.errors = ReadFileBytes(err_);
     std::filesystem::remove(out_);
     std::filesystem::remove(err_);
     return run;
   }
 
  private:
-  static std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   std::filesystem::path out_;
   std::filesystem::path err_;
   pid_t child_ = -1;

@@ -39,12 +39,7 @@ inline std::string run(const std::string& command, int* status = nullptr) {
   return output;
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string read_file(const std::string& path) { return ReadFileBytes(path); }
 
 inline bool tmux_available() {
   int status = -1;

@@ -43,10 +43,7 @@ class WorkFolder {
   static void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::string& name) { return ReadFileBytes(name); }
   // The names in the folder, to show that nothing was left behind.
   std::set<std::string> Entries() const {
     std::set<std::string> names;

@@ -171,15 +171,6 @@ class LoaderInLisp : public ::testing::Test {
                         "TAL.LSP"});
   }
   static std::string NewDrawing() { return SourceDir + "/tests/lisp/r11-drawing.lsp"; }
-  // AutoCAD in a PC emulator: ACAD.LSP loads TAL.LSP with tal-host set, which only
-  // defines TALH, and the user types TALH. The stand-in waits at TALH's prompt.
-  LispSession StartTalh() {
-    WorkFolder::Write("host.lsp", "(setq tal-host T)\n(load \"TAL.LSP\")\n(c:talh)\n");
-    return LispSession(folder_.path(), {"--drawing", NewDrawing(), "--load", "host.lsp"});
-  }
-  static std::string TalhPrompt() {
-    return "getstring \"\\nRun talvex in this drawing's folder, then press Return\"";
-  }
   // TALVEX without its screen, run with these edits on the talvex.dat in the folder.
   static int EditAndEnd(const std::string& edits) {
     return std::system((std::string(TALVEN_BINARY_DIR) + "/tests/edit_and_end " + edits).c_str());
@@ -268,7 +259,7 @@ TEST_F(LoaderInLisp, TalhWaitsForReturnThenLoadsTheScriptIfThereIsOne) {
   for (const bool end : {true, false}) {
     WorkFolder::Write("$$$.lsp", "(setvar \"cmdecho\" 0)\r\n");
     std::filesystem::remove("talvex.dat");
-    LispSession talh = StartTalh();
+    LispSession talh = StartTalh(folder_.path());
     ASSERT_TRUE(talh.WaitFor(TalhPrompt())) << end;
     EXPECT_FALSE(std::filesystem::exists("$$$.lsp")) << "the stale script is gone";
     EXPECT_EQ(WorkFolder::Read("talvex.dat"), WorkFolder::Read(SourceDir + "/autocad/talvex.dat"));

@@ -62,10 +62,9 @@ TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
   const std::string drawing = pane.dir() + "/drawing";
   fs::create_directory(drawing);
   fs::copy_file(SourceDir + "/autocad/TAL.LSP", drawing + "/TAL.LSP");
-  std::ofstream(drawing + "/host.lsp") << "(setq tal-host T)\n(load \"TAL.LSP\")\n(c:talh)\n";
 
-  LispSession talh(drawing, {"--drawing", SourceDir + "/tests/lisp/r11-drawing.lsp", "--load", "host.lsp"});
-  ASSERT_TRUE(talh.WaitFor("getstring \"\\nRun talvex in this drawing's folder, then press Return\""));
+  LispSession talh = StartTalh(drawing);
+  ASSERT_TRUE(talh.WaitFor(TalhPrompt()));
   const std::string values = tmux::read_file(drawing + "/talvex.dat");
   ASSERT_EQ(values, tmux::read_file(SourceDir + "/autocad/talvex.dat"));
 

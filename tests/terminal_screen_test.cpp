@@ -1,8 +1,8 @@
 // The programs on terminals as people have them: 80 x 24 (the screen's last row left out,
 // and back when the terminal grows), a large terminal with the screen at its centre, a
 // locale that is not UTF-8 (not one byte of 80h or more reaches the terminal), the PC's
-// own colours on a 256-colour terminal; and, through the scripted console, that no
-// dialog of TALVEX needs the row that 80 x 24 leaves out.
+// own colours on a 256-colour terminal. (That no dialog of TALVEX needs the row that
+// 80 x 24 leaves out is shown through the scripted console, with the program's tests.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
-#include "talvex/program.h"
 #include "tmux.h"
 
 namespace {
@@ -228,64 +225,6 @@ TEST(TerminalScreen, HelpPanelInTheCgasColoursOn256Colours) {
   const std::string bytes = s.sent();
   EXPECT_NE(bytes.find("38;5;227;48;5;248m"), std::string::npos);
   EXPECT_EQ(bytes.find("\x1b[93;47m"), std::string::npos);
-}
-
-// Every dialog of TALVEX, the input window, its error box, the help of the menu's items,
-// the QUIT and END confirmations, leaves the screen's last row as the main screen has it.
-TEST(TerminalScreen, NoDialogUsesTheLastRow) {
-  const fs::path dir = fs::temp_directory_path() / ("talvex-row25-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(SampleValues, dir / "talvex.dat");
-  const fs::path old_dir = fs::current_path();
-  fs::current_path(dir);
-  ResetTalvex();
-
-  constexpr uint16_t Down = 0x5000, Home = 0x4700, Enter = 13, Esc = 27;
-  pc::ScriptedConsole console;
-  const auto go_to = [&](int row) {
-    console.key(Home);
-    for (int r = 1; r < row; ++r) console.key(Down);
-  };
-  for (int row : {2, 4, 10}) {  // INDEX, HELP, INFO: their help, then their action
-    go_to(row);
-    console.key(Enter).key(Enter).key(Esc);
-  }
-  go_to(FirstVariableRow);  // aflags, a whole number: a letter is refused
-  console.key(Enter).key(Enter).type("x").key(Enter).key(Esc).key(Esc);
-  go_to(6);  // QUIT, not confirmed
-  console.key(Enter).key(Esc);
-  go_to(EndRow);
-  console.key(Enter).key(Enter);
-  {
-    pc::Machine machine(console);
-    std::string message;
-    try {
-      RunTalvex(message);
-    } catch (const pc::ScriptExhausted&) {
-    }
-  }
-  fs::current_path(old_dir);
-  fs::remove_all(dir);
-
-  const auto last_row = [](const pc::Frame& f) {
-    return std::vector<uint8_t>(f.cells.begin() + 24 * 160, f.cells.end());
-  };
-  const auto& frames = console.frames();
-  size_t first = 0;
-  while (first < frames.size() && pc::frame_text(frames[first], 25, 1, 80).find("Pick a variable") == std::string::npos) {
-    ++first;
-  }
-  ASSERT_LT(first, frames.size());
-  // Up to the wipe of the exit, which clears every row.
-  size_t dialogs = 0;
-  for (size_t i = first; i < frames.size(); ++i) {
-    if (pc::frame_text(frames[i], 1, 1, 80).find("TALVEN") == std::string::npos) break;
-    EXPECT_EQ(last_row(frames[i]), last_row(frames[first])) << "frame " << i << ":\n"
-                                                             << pc::frame_text(frames[i], 25, 1, 80);
-    dialogs += pc::frame_text(frames[i], 11, 1, 80).find("\xC9") != std::string::npos ? 1 : 0;
-  }
-  EXPECT_GT(dialogs, 0u);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
@@ -27,13 +27,8 @@ using namespace pc::key;
 class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
  protected:
   void SetUp() override {
-    folder_.emplace();
-    dir_ = folder_->path();
-    fs::copy_file(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat", dir_ / "talvex.dat");
+    fs::copy_file(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat", folder_.path() / "talvex.dat");
     ResetTalvex();
-  }
-  void TearDown() override {
-    folder_.reset();
   }
 
   // Runs the program until it ends or waits for input the script does not have.
@@ -66,14 +61,13 @@ class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
     console.key(Enter);  // Okay
   }
 
-  bool ScriptExists() const { return fs::exists(dir_ / "$$$.lsp"); }
+  bool ScriptExists() const { return fs::exists(folder_.path() / "$$$.lsp"); }
 
   std::string message;
   int code = -1;
   bool ended = false;
   pc::InterruptVector vector_after;
-  std::optional<WorkFolder> folder_;
-  fs::path dir_;
+  WorkFolder folder_;
 };
 
 // The expected start screen, built from the layout: characters and attributes.
@@ -270,7 +264,7 @@ TEST_F(Talvex, HelpAndInfoBoxesTakeOneKey) {
 }
 
 TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
-  fs::remove(dir_ / "talvex.dat");
+  fs::remove(folder_.path() / "talvex.dat");
   Run();
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 1);
@@ -291,7 +285,7 @@ void ReplaceValueLine(const fs::path& path, int k, const std::string& text) {
 
 TEST_F(Talvex, LongValueIsCutAtColumn78) {
   // lastpoint (catalogue 72, row 83) is shown as the loader wrote it, however long.
-  ReplaceValueLine(dir_ / "talvex.dat", 72, "(" + Repeat('1', 60) + " 2.0 0.0)");
+  ReplaceValueLine(folder_.path() / "talvex.dat", 72, "(" + Repeat('1', 60) + " 2.0 0.0)");
   Pick(83);
   Run();
   ASSERT_FALSE(ended);
@@ -377,8 +371,8 @@ TEST_F(Talvex, APasteIntoTheEditorIsKeptWholeWhileTypeAheadIsStillFlushed) {
 TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
   const int16_t cmdecho = 26, dimapost = 32, limmax = 85, sketchinc = 103;
   const std::string long_text = "\"a suffix of 25 letters\"";
-  ReplaceValueLine(dir_ / "talvex.dat", 21, long_text);
-  ReplaceValueLine(dir_ / "talvex.dat", 92, "1.0e-05");
+  ReplaceValueLine(folder_.path() / "talvex.dat", 21, long_text);
+  ReplaceValueLine(folder_.path() / "talvex.dat", 92, "1.0e-05");
   auto unchanged = [this](int16_t row, const std::string& value, const std::string& shown) {
     console.then([this, row, value, shown] {
       EXPECT_EQ(RowValue[row], value) << RowName[row];
@@ -420,4 +414,39 @@ TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
   const std::string script = WorkFolder::Read("$$$.lsp");
   EXPECT_NE(script.find("(setvar \"cmdecho\" 0)"), std::string::npos) << script;
   EXPECT_EQ(script.find("(if (= el  1 )"), std::string::npos) << script;
+}
+
+// Every dialog of TALVEX, the input window, its error box, the help of the menu's items,
+// the QUIT and END confirmations, leaves the screen's last row as the main screen has it.
+TEST_F(Talvex, NoDialogUsesTheLastRow) {
+  for (int row : {IndexRow, HelpRow, InfoRow}) {  // their help, then their action
+    GoToRow(row);
+    console.key(Enter).key(Enter).key(Esc);
+  }
+  GoToRow(FirstVariableRow);  // aflags, a whole number: a letter is refused
+  console.key(Enter).key(Enter).type("x").key(Enter).key(Esc).key(Esc);
+  GoToRow(QuitRow);  // not confirmed
+  console.key(Enter).key(Esc);
+  GoToRow(EndRow);
+  console.key(Enter).key(Enter);
+  Run();
+
+  const auto last_row = [](const pc::Frame& f) {
+    return std::vector<uint8_t>(f.cells.begin() + 24 * 160, f.cells.end());
+  };
+  const auto& frames = console.frames();
+  size_t first = 0;
+  while (first < frames.size() && pc::frame_text(frames[first], 25, 1, 80).find("Pick a variable") == std::string::npos) {
+    ++first;
+  }
+  ASSERT_LT(first, frames.size());
+  // Up to the wipe of the exit, which clears every row.
+  size_t dialogs = 0;
+  for (size_t i = first; i < frames.size(); ++i) {
+    if (pc::frame_text(frames[i], 1, 1, 80).find("TALVEN") == std::string::npos) break;
+    EXPECT_EQ(last_row(frames[i]), last_row(frames[first])) << "frame " << i << ":\n"
+                                                             << pc::frame_text(frames[i], 25, 1, 80);
+    dialogs += pc::frame_text(frames[i], 11, 1, 80).find("\xC9") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GT(dialogs, 0u);
 }

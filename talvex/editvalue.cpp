@@ -72,7 +72,6 @@ bool ValuePasses(const std::string& type_code, const std::string& value) {
 
 bool EDITVALUE(int16_t row) {
   const std::string caption = "@" + RowName[row];
-  const std::string before = RowValue[row];
   const std::string& type_code = RowType[row];
   if (type_code == "RO") {
     std::string answer;
@@ -85,14 +84,14 @@ bool EDITVALUE(int16_t row) {
   // was typed or refused meanwhile and whatever the window's trimming and cut to its
   // width would make of the old value. Only Enter with a failing value opens the window
   // again, on the failed text.
-  std::string value = before;
+  std::string value = RowValue[row];
   for (;;) {
     int16_t accepted = 0;
     InputWindow(caption, "a", 100, 100, 20, 87, AllowedCharacters(type_code), value, accepted, 122);
     if (accepted == 0) return true;
     if (ValuePasses(type_code, value)) break;
   }
+  if (value != RowValue[row]) RowChanged[row] = 1;
   RowValue[row] = value;
-  if (value != before) RowChanged[row] = 1;
   return true;
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // Same length and characters; eight characters at a time, each eight one load.
@@ -31,4 +33,25 @@ template <typename A, typename B>
 bool SameTexts(const A& a, const B& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](std::string_view x, std::string_view y) { return SameText(x, y); });
+}
+
+// An object's own bytes, kept and compared: for a table of strings, each string's length,
+// where its characters are and, for a short string, the characters themselves. The same
+// bytes as kept mean the same strings as then, but for those whose characters were held
+// elsewhere (HeldElsewhere) when they were kept.
+template <typename T>
+void KeepBytes(const T& object, std::array<unsigned char, sizeof(T)>& bytes) {
+  std::memcpy(bytes.data(), static_cast<const void*>(&object), sizeof(T));
+}
+
+template <typename T>
+bool SameBytes(const T& object, const std::array<unsigned char, sizeof(T)>& bytes) {
+  return std::memcmp(static_cast<const void*>(&object), bytes.data(), sizeof(T)) == 0;
+}
+
+// Whether a string's characters lie outside its own bytes, as a long string's do.
+inline bool HeldElsewhere(const std::string& text) {
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto object = reinterpret_cast<std::uintptr_t>(&text);
+  return at < object || at >= object + sizeof text;
 }

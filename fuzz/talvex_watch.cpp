@@ -139,25 +139,6 @@ bool ShowsPanel(const pc::Frame& frame, const uint8_t* panel) {
   return true;
 }
 
-// An object's own bytes, kept and compared: for a table of strings, each string's length,
-// where its characters are and, for a short string, the characters themselves.
-template <typename T>
-void KeepBytes(const T& object, std::array<unsigned char, sizeof(T)>& bytes) {
-  std::memcpy(bytes.data(), static_cast<const void*>(&object), sizeof(T));
-}
-
-template <typename T>
-bool SameBytes(const T& object, const std::array<unsigned char, sizeof(T)>& bytes) {
-  return std::memcmp(static_cast<const void*>(&object), bytes.data(), sizeof(T)) == 0;
-}
-
-// Whether a string's characters lie outside its own bytes, as a long string's do.
-bool HeldElsewhere(const std::string& text) {
-  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-  const auto object = reinterpret_cast<std::uintptr_t>(&text);
-  return at < object || at >= object + sizeof text;
-}
-
 std::string ListItem(int16_t row) {
   std::string text = " " + RowName[static_cast<std::size_t>(row)];
   text.resize(ListWidth, ' ');

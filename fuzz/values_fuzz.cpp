@@ -63,14 +63,54 @@ const Tables& TablesBefore() {
   return tables;
 }
 
-// `table` made to hold `before` again, writing only the strings that differ: after a refused
-// load, none do.
+// `table` made to hold `before` again, writing only the strings that differ or whose
+// characters a long value moved out of their own bytes: those are made anew, as short
+// strings hold their characters.
 template <typename Table>
 void Restore(Table& table, const Table& before) {
   for (std::size_t row = 0; row < table.size(); ++row) {
-    if (!SameText(table[row], before[row])) table[row] = before[row];
+    if (!SameText(table[row], before[row])) {
+      table[row] = before[row];
+      if (HeldElsewhere(table[row])) std::string(before[row]).swap(table[row]);
+    }
   }
 }
+
+// The string tables' own bytes as they stood when they last held TablesBefore(), taken only
+// where every string held its characters in its own bytes: while the bytes are the same,
+// so are the tables, and a refused load (the usual run) is seen to have left them with
+// three compares of their bytes instead of one per string.
+class KeptTables {
+ public:
+  // The tables made to hold `before` again, and their bytes kept.
+  void restore(const Tables& before) {
+    Restore(RowValue, before.values);
+    Restore(RowName, before.names);
+    Restore(RowType, before.types);
+    keep();
+  }
+
+  // Whether the tables certainly still hold what they held when kept; false may still
+  // mean they do.
+  bool hold() const {
+    return valid_ && SameBytes(RowValue, values_) && SameBytes(RowName, names_) && SameBytes(RowType, types_);
+  }
+
+ private:
+  void keep() {
+    KeepBytes(RowValue, values_);
+    KeepBytes(RowName, names_);
+    KeepBytes(RowType, types_);
+    valid_ = std::none_of(RowValue.begin(), RowValue.end(), HeldElsewhere) &&
+             std::none_of(RowName.begin(), RowName.end(), HeldElsewhere) &&
+             std::none_of(RowType.begin(), RowType.end(), HeldElsewhere);
+  }
+
+  std::array<unsigned char, sizeof(RowValue)> values_{};
+  std::array<unsigned char, sizeof(RowName)> names_{};
+  std::array<unsigned char, sizeof(RowType)> types_{};
+  bool valid_ = false;
+};
 
 }  // namespace
 
@@ -83,9 +123,8 @@ int FuzzValues(const uint8_t* data, size_t size) {
   // These four are all a load reads or writes besides the subject index, which it only
   // fills from the catalogue: they are set whole, with no reset before.
   const Tables& before = TablesBefore();
-  Restore(RowValue, before.values);
-  Restore(RowName, before.names);
-  Restore(RowType, before.types);
+  static KeptTables kept;
+  if (!kept.hold()) kept.restore(before);
   RowChanged = before.changed;
   const auto& values = before.values;
   const auto& names = before.names;
@@ -109,7 +148,7 @@ int FuzzValues(const uint8_t* data, size_t size) {
   if (refused) {
     FUZZ_CHECK(message.rfind("talvex.dat: ", 0) == 0 && message.find('\n') == std::string::npos,
               "the refusal is not one line naming talvex.dat: " + message);
-    FUZZ_CHECK(SameTexts(RowValue, values) && SameTexts(RowName, names) && SameTexts(RowType, types) &&
+    FUZZ_CHECK((kept.hold() || (SameTexts(RowValue, values) && SameTexts(RowName, names) && SameTexts(RowType, types))) &&
                    RowChanged == changed,
               "a refused talvex.dat changed the tables");
     return 0;
@@ -130,5 +169,9 @@ int FuzzValues(const uint8_t* data, size_t size) {
     FUZZ_CHECK(RowChanged[row] == changed[static_cast<std::size_t>(row)],
               "LOADVALUES touched a changed flag");
   }
+  // Back as before at once, so that the strings this load made are let go in the run that
+  // made them: libFuzzer runs again any input whose run keeps more than it lets go, to
+  // look for a leak.
+  kept.restore(before);
   return 0;
 }

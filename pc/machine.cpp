@@ -248,19 +248,20 @@ void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads,
     // retrace, the waits' ends are where `bit` changes, and those are served at once.
     if (status_run_ && clock_us_ < status_.until_us &&
         ((status_.value & bit) != 0) == shown) {
-      read_crt_flips(clock_us_, bit, waits, flips_);
+      CrtFlips flips;
+      read_crt_flips(clock_us_, bit, waits, flips);
       // A bounded wait is served only where each of its reads sees a change of `bit`.
-      if (flips_.flips > 0 && flips_.at_us < catch_up_at_ && (!bounded || flips_.changes == flips_.flips)) {
-        clock_us_ = flips_.at_us;
+      if (flips.flips > 0 && flips.at_us < catch_up_at_ && (!bounded || flips.changes == flips.flips)) {
+        clock_us_ = flips.at_us;
         // Field by field: a copy of the whole would be a checked memcpy in a sanitized build.
-        status_.value = flips_.status.value;
-        status_.until_us = flips_.status.until_us;
-        status_.frame = flips_.status.frame;
-        status_.vertical_retrace = flips_.status.vertical_retrace;
+        status_.value = flips.status.value;
+        status_.until_us = flips.status.until_us;
+        status_.frame = flips.status.frame;
+        status_.vertical_retrace = flips.status.vertical_retrace;
         took_status();
         status_run_ = true;
-        waits -= static_cast<int>(flips_.flips);
-        if (flips_.flips % 2 != 0) shown = !shown;
+        waits -= static_cast<int>(flips.flips);
+        if (flips.flips % 2 != 0) shown = !shown;
         reads = 0;
         continue;
       }
@@ -279,7 +280,7 @@ void Machine::read_status() {
   took_status();
 }
 
-void Machine::took_status() {
+inline void Machine::took_status() {
   if (status_.vertical_retrace && status_.frame != last_retrace_frame_) {
     last_retrace_frame_ = status_.frame;
     present();

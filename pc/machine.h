@@ -217,7 +217,6 @@ class Machine {
   // not including, status_.until_us, machine time; and whether nothing else was asked of
   // the machine since that read: a run of such reads is a wait for the status to change.
   CrtStatus status_;
-  CrtFlips flips_;  // where a served wait's reads would go
   bool status_run_ = false;
   int64_t catch_up_at_ = 0;  // machine time before which paced work cannot be a frame ahead
 

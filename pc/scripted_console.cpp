@@ -7,12 +7,27 @@
 
 namespace pc {
 
-ScriptedConsole::ScriptedConsole(LocalTime start) : start_(start) {
-  for (size_t i = 0; i < ScreenCells; ++i) {
-    blank_.cells[i * 2] = ' ';
-    blank_.cells[i * 2 + 1] = 0x07;
-  }
+namespace {
+
+// What the screen shows before anything is presented: blanks, light grey on black. Made
+// once, not for every console (the fuzz targets make one for every input).
+const Frame& BlankScreen() {
+  static const Frame blank = [] {
+    Frame f;
+    for (size_t i = 0; i < ScreenCells; ++i) {
+      f.cells[i * 2] = ' ';
+      f.cells[i * 2 + 1] = 0x07;
+    }
+    return f;
+  }();
+  return blank;
 }
+
+}  // namespace
+
+ScriptedConsole::ScriptedConsole(LocalTime start) : start_(start) {}
+
+const Frame& ScriptedConsole::screen() const { return frames_.empty() ? BlankScreen() : frames_.back(); }
 
 ScriptedConsole& ScriptedConsole::key(uint16_t code) {
   script_.push_back(Step{{InputEvent::key_event(code)}, 0, {}});

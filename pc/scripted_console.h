@@ -56,7 +56,7 @@ class ScriptedConsole : public Console {
   // --- What the user saw --------------------------------------------------------------
   const std::vector<Frame>& frames() const { return frames_; }
   // The last presented frame (a blank screen before the first).
-  const Frame& screen() const { return frames_.empty() ? blank_ : frames_.back(); }
+  const Frame& screen() const;
   // Keep only the last `count` frames (long runs).
   void keep_frames(size_t count);
   int bells() const { return bells_; }
@@ -86,7 +86,6 @@ class ScriptedConsole : public Console {
   int64_t now_us_ = 0;
   std::deque<Step> script_;
   std::vector<Frame> frames_;
-  Frame blank_;
   size_t keep_ = 0;
   int bells_ = 0;
   bool mouse_ = true;

@@ -245,8 +245,10 @@ void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads,
   while (waits > 0) {
     // A run of reads from a value that the wait waits out: its reads would visit every
     // change of the value in turn. Up to the next catch-up or the next frame's vertical
-    // retrace, the waits' ends are where `bit` changes, and those are served at once.
-    if (status_run_ && clock_us_ < status_.until_us &&
+    // retrace, the waits' ends are where `bit` changes, and those are served at once. A
+    // wait's first read, a microsecond on, sees the value the status holds until its next
+    // change: without a bound to count it against, the wait is served from its start.
+    if ((status_run_ || !bounded) && clock_us_ < status_.until_us &&
         ((status_.value & bit) != 0) == shown) {
       CrtFlips flips;
       read_crt_flips(clock_us_, bit, waits, flips);

@@ -23,6 +23,7 @@ void read_crt_status(int64_t us, CrtStatus& status) {
     status.value = crt_status_by_rates(us);
     const double lines = static_cast<double>(us) * LineRate / 1e6;
     const auto count = static_cast<int64_t>(std::floor(lines));
+    status.line = count;
     status.frame = count / LinesPerFrame;
     status.vertical_retrace = count % LinesPerFrame >= VisibleLines;
     status.until_us = us + 1;
@@ -32,6 +33,7 @@ void read_crt_status(int64_t us, CrtStatus& status) {
   const int64_t position = us * LineRateHz;  // millionths of a line since time 0
   const int64_t count = position / MicrosecondsPerSecond;
   const int64_t part = position % MicrosecondsPerSecond;
+  status.line = count;
   status.frame = count / LinesPerFrame;
   status.vertical_retrace = count % LinesPerFrame >= VisibleLines;
   const bool horizontal = in_blank(us, part);

@@ -12,6 +12,7 @@ struct CrtStatus {
   uint8_t value = 0;
   int64_t until_us = 0;       // the first microsecond after that reads otherwise
   int64_t frame = 0;          // frames since time 0
+  int64_t line = 0;           // lines since time 0
   bool vertical_retrace = false;
 };
 
@@ -24,12 +25,13 @@ inline CrtStatus crt_status(int64_t us) {
   return status;
 }
 
-// How the status read at `us` goes on: `flips` changes of `bit` (bit 0 or bit 3 of the
-// value) one after the other, at most `most`, the last of them at `at_us`, where the
-// status reads as `status`; `changes` changes of the value in all up to it, none of them
-// the start of a vertical retrace but the last. None (0 flips) in a vertical retrace, far
-// from time 0 (where the status is followed microsecond by microsecond), or where the next
-// change of the value is the start of a vertical retrace that leaves `bit` as it is.
+// How the status goes on from a reading of it, at any time before the reading's until_us:
+// `flips` changes of `bit` (bit 0 or bit 3 of the value) one after the other, at most
+// `most`, the last of them at `at_us`, where the status reads as `status`; `changes`
+// changes of the value in all up to it, none of them the start of a vertical retrace but
+// the last. None (0 flips) in a vertical retrace, far from time 0 (where the status is
+// followed microsecond by microsecond), or where the next change of the value is the start
+// of a vertical retrace that leaves `bit` as it is.
 struct CrtFlips {
   int64_t flips = 0;
   int64_t changes = 0;
@@ -85,20 +87,17 @@ inline bool in_blank(int64_t us, int64_t part) {
 
 // Inline, as its helpers: a served wait comes here for every cell of a screen wipe, and
 // through a call its result would go by memory, each field a checked store and load in a
-// sanitized build.
-[[gnu::always_inline]] inline void read_crt_flips(int64_t us, uint8_t bit, int64_t most, CrtFlips& flips) {
+// sanitized build. The line and its part come from the reading, not from the clock again.
+[[gnu::always_inline]] inline void read_crt_flips(const CrtStatus& from, uint8_t bit, int64_t most, CrtFlips& flips) {
   using namespace crt_detail;
   flips.flips = 0;
-  if (us >= ExactUs || most <= 0) return;
-  const int64_t position = us * LineRateHz;
-  const int64_t count = position / MicrosecondsPerSecond;
-  const int64_t line = count % LinesPerFrame;
   // In the vertical retrace the status holds until the frame's first line: one change.
-  if (line >= VisibleLines) return;
-  const bool blank = in_blank(us, position % MicrosecondsPerSecond);
-  const int64_t lines_after = VisibleLines - 1 - line;  // visible lines after this one
+  if (from.until_us >= ExactUs || from.vertical_retrace || most <= 0) return;
+  const int64_t count = from.line;
+  const int64_t lines_after = VisibleLines - 1 - (count - from.frame * LinesPerFrame);  // visible lines after this one
+  const bool blank = (from.value & 0x01) != 0;
   CrtStatus& status = flips.status;
-  status.frame = count / LinesPerFrame;
+  status.frame = from.frame;
   if (bit == 0x01) {
     // Bit 0 changes at every line's start and every horizontal retrace's start, the changes
     // numbered 2 x line and 2 x line + 1, up to the frame's last visible line's retrace.
@@ -111,6 +110,7 @@ inline bool in_blank(int64_t us, int64_t part) {
     flips.changes = flips.flips;
     const int64_t change = first + flips.flips - 1;
     const int64_t at_line = change / 2;
+    status.line = at_line;
     status.vertical_retrace = false;
     if (change % 2 != 0) {
       flips.at_us = blank_start_us(at_line);
@@ -126,7 +126,8 @@ inline bool in_blank(int64_t us, int64_t part) {
     // in the lines before it.
     flips.flips = 1;
     flips.changes = 2 * lines_after + (blank ? 1 : 2);
-    flips.at_us = line_start_us(count + lines_after + 1);
+    status.line = count + lines_after + 1;
+    flips.at_us = line_start_us(status.line);
     status.vertical_retrace = true;
     status.value = value_of(true, true);
     status.until_us = line_start_us((status.frame + 1) * LinesPerFrame);

@@ -251,7 +251,7 @@ void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads,
     if ((status_run_ || !bounded) && clock_us_ < status_.until_us &&
         ((status_.value & bit) != 0) == shown) {
       CrtFlips flips;
-      read_crt_flips(clock_us_, bit, waits, flips);
+      read_crt_flips(status_, bit, waits, flips);
       // A bounded wait is served only where each of its reads sees a change of `bit`.
       if (flips.flips > 0 && flips.at_us < catch_up_at_ && (!bounded || flips.changes == flips.flips)) {
         clock_us_ = flips.at_us;
@@ -259,6 +259,7 @@ void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads,
         status_.value = flips.status.value;
         status_.until_us = flips.status.until_us;
         status_.frame = flips.status.frame;
+        status_.line = flips.status.line;
         status_.vertical_retrace = flips.status.vertical_retrace;
         took_status();
         status_run_ = true;

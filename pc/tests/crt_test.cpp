@@ -18,6 +18,9 @@ void CheckSpans(int64_t from, int64_t to) {
     for (int64_t u = t + 1; u < status.until_us; ++u) ASSERT_EQ(pc::crt_status_by_rates(u), status.value) << "at " << u;
     ASSERT_NE(pc::crt_status_by_rates(status.until_us), status.value) << "at " << status.until_us;
     EXPECT_EQ(status.vertical_retrace, (status.value & 0x08) != 0);
+    // 449 lines a frame, the last 49 of them its vertical retrace.
+    EXPECT_EQ(status.line / 449, status.frame) << "at " << t;
+    EXPECT_EQ(status.line % 449 >= 400, status.vertical_retrace) << "at " << t;
     if (status.vertical_retrace && status.frame != last_frame) {
       ++frames;
       last_frame = status.frame;
@@ -53,8 +56,8 @@ TEST(Crt, AFractionOfExactlyFourFifthsIsAsTheRatesRoundIt) {
   EXPECT_EQ(checked, 40);
 }
 
-// The changes of a bit as read_crt_flips() gives them against the spans walked one by one from
-// the same time: where the last one is and what is read there, how many changes of the value come up to it, and
+// The changes of a bit as read_crt_flips() gives them from a reading against the spans walked
+// one by one from the same time: where the last one is and what is read there, how many changes of the value come up to it, and
 // that no vertical retrace begins before it. Counts into `served` the times it gave any.
 void CheckFlips(int64_t from, int64_t to, int64_t step, int64_t& served) {
   for (int64_t us = from; us < to; us += step) {
@@ -62,12 +65,12 @@ void CheckFlips(int64_t from, int64_t to, int64_t step, int64_t& served) {
       // Bit 3 changes once before the vertical retrace begins, however many are asked for.
       for (const int64_t most : {1, 2, 7}) {
         if (bit == 0x08 && most > 2) continue;
+        pc::CrtStatus status = pc::crt_status(us);
         pc::CrtFlips flips;
-        pc::read_crt_flips(us, bit, most, flips);
+        pc::read_crt_flips(status, bit, most, flips);
         ASSERT_LE(flips.flips, most);
         if (flips.flips == 0) continue;
         ++served;
-        pc::CrtStatus status = pc::crt_status(us);
         int64_t at = us;
         int64_t seen = 0;
         int64_t changes = 0;
@@ -83,6 +86,7 @@ void CheckFlips(int64_t from, int64_t to, int64_t step, int64_t& served) {
         ASSERT_EQ(flips.status.value, status.value) << "at " << us;
         ASSERT_EQ(flips.status.until_us, status.until_us) << "at " << us;
         ASSERT_EQ(flips.status.frame, status.frame) << "at " << us;
+        ASSERT_EQ(flips.status.line, status.line) << "at " << us;
         ASSERT_EQ(flips.status.vertical_retrace, status.vertical_retrace) << "at " << us;
         ASSERT_EQ(changes, flips.changes) << "at " << us << " bit " << int{bit};
       }

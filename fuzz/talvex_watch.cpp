@@ -473,13 +473,16 @@ void WatchedRun::Watch() {
   if (listing == nullptr) throw std::runtime_error("talven fuzz: cannot list " + FuzzFolder());
   ::rewinddir(listing);
   bool script_left = false;
+  bool values_kept = false;
   std::string stray;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (name == "$$$.lsp") {
       script_left = true;
-    } else if (name != "talvex.dat" && stray.empty()) {
+    } else if (name == "talvex.dat") {
+      values_kept = true;
+    } else if (stray.empty()) {
       stray = name;
     }
   }
@@ -497,6 +500,8 @@ void WatchedRun::Watch() {
     FUZZ_CHECK(!finish_, "the walk to END did not end the program");
   }
   FUZZ_CHECK(stray.empty(), "the run left " + stray + " behind");
+  // The next run would make it anew, and its loss would go unseen.
+  FUZZ_CHECK(values_kept, "the run removed talvex.dat");
   if (script_left) std::remove("$$$.lsp");
 }
 

@@ -119,6 +119,8 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
       // The run takes place in the fuzz folder: a file made there is left behind.
       {"a file in the folder", nullptr, [](pc::ScriptedConsole&) { std::ofstream("stray.tmp") << "x"; },
        "the run left stray.tmp behind"},
+      {"the values file gone", nullptr, [](pc::ScriptedConsole&) { std::remove("talvex.dat"); },
+       "the run removed talvex.dat"},
       // Video memory is shown at the next wait: a key only the enhanced keyboard has is
       // thrown away before the program sees it.
       {"the list's top row", nullptr,

@@ -9,6 +9,16 @@ namespace pc {
 
 using namespace crt_detail;
 
+namespace {
+
+// Whether a time's fraction of its line (`part`, in millionths) lies in the line's
+// horizontal retrace.
+bool in_blank(int64_t us, int64_t part) {
+  return part == HorizontalBlankStart ? (crt_status_by_rates(us) & 0x01) != 0 : part > HorizontalBlankStart;
+}
+
+}  // namespace
+
 uint8_t crt_status_by_rates(int64_t us) {
   const double lines = static_cast<double>(us) * LineRate / 1e6;
   const double whole = std::floor(lines);

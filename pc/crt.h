@@ -77,12 +77,6 @@ inline int64_t blank_start_us(int64_t line) {
   return us * LineRateHz == start && (crt_status_by_rates(us) & 0x01) == 0 ? us + 1 : us;
 }
 
-// Whether a time's fraction of its line (`part`, in millionths) lies in the line's
-// horizontal retrace.
-inline bool in_blank(int64_t us, int64_t part) {
-  return part == HorizontalBlankStart ? (crt_status_by_rates(us) & 0x01) != 0 : part > HorizontalBlankStart;
-}
-
 }  // namespace crt_detail
 
 // Inline, as its helpers: a served wait comes here for every cell of a screen wipe, and

@@ -5,6 +5,7 @@
 // 80 x 24 leaves out is shown through the scripted console, with the program's tests.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,10 +161,18 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
     for (int page = 0; page < 3; ++page) {
       if (page > 0) pane.keys("PageDown");
       Rows shown;
-      // The page once it stops changing.
+      int same = 0;  // captures in a row that found `shown`
+      // The page once it stops changing: the same in five captures in a row, a tenth of a
+      // second and more, for two may fall within one step of the opening slide. The blank
+      // screen before the first page is drawn in the program's colours, so it is told by
+      // its characters.
       ASSERT_TRUE(tmux::eventually([&] {
         const Rows now = screen_at(tmux::cells_of(pane.screen_with_attributes()), 0, 0, 24);
-        const bool steady = now == shown && now != screen_at({}, 0, 0, 24) && (pages[i].empty() || now != pages[i].back());
+        const bool blank = std::all_of(now.begin(), now.end(), [](const std::vector<Cell>& row) {
+          return std::all_of(row.begin(), row.end(), [](const Cell& cell) { return cell.glyph == " "; });
+        });
+        same = now == shown ? same + 1 : 1;
+        const bool steady = same >= 5 && !blank && (pages[i].empty() || now != pages[i].back());
         shown = now;
         return steady;
       })) << heights[i] << " rows, page " << page << ":\n" << pane.screen();

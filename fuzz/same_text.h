@@ -40,12 +40,15 @@ bool SameTexts(const A& a, const B& b) {
 // bytes as kept mean the same strings as then, but for those whose characters were held
 // elsewhere (HeldElsewhere) when they were kept.
 template <typename T>
-void KeepBytes(const T& object, std::array<unsigned char, sizeof(T)>& bytes) {
+using OwnBytes = std::array<unsigned char, sizeof(T)>;
+
+template <typename T>
+void KeepBytes(const T& object, OwnBytes<T>& bytes) {
   std::memcpy(bytes.data(), static_cast<const void*>(&object), sizeof(T));
 }
 
 template <typename T>
-bool SameBytes(const T& object, const std::array<unsigned char, sizeof(T)>& bytes) {
+bool SameBytes(const T& object, const OwnBytes<T>& bytes) {
   return std::memcmp(static_cast<const void*>(&object), bytes.data(), sizeof(T)) == 0;
 }
 

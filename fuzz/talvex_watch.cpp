@@ -576,7 +576,7 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   }
 
   if (!tables_as_passed) CheckTables();
-  passed_screen_ = frame.cells;
+  if (!screen_as_passed) passed_screen_ = frame.cells;
   passed_current_ = current;
 }
 

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/same_text.h"
 #include "pc/console.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
@@ -101,13 +102,11 @@ class WatchedRun {
   // and where its characters are in them, and short ones keep the characters too: the
   // tables are as they were then when these bytes are and the characters kept elsewhere
   // are as well (TablesAsPassed).
-  template <typename Table>
-  using Bytes = std::array<unsigned char, sizeof(Table)>;
   struct PassedBytes {
-    Bytes<decltype(RowName)> names;
-    Bytes<decltype(RowValue)> values;
-    Bytes<decltype(RowType)> types;
-    Bytes<decltype(RowChanged)> flags;
+    OwnBytes<decltype(RowName)> names;
+    OwnBytes<decltype(RowValue)> values;
+    OwnBytes<decltype(RowType)> types;
+    OwnBytes<decltype(RowChanged)> flags;
   };
 
   // The program's run and the checks after it.

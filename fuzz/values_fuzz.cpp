@@ -106,9 +106,9 @@ class KeptTables {
              std::none_of(RowType.begin(), RowType.end(), HeldElsewhere);
   }
 
-  std::array<unsigned char, sizeof(RowValue)> values_{};
-  std::array<unsigned char, sizeof(RowName)> names_{};
-  std::array<unsigned char, sizeof(RowType)> types_{};
+  OwnBytes<decltype(RowValue)> values_{};
+  OwnBytes<decltype(RowName)> names_{};
+  OwnBytes<decltype(RowType)> types_{};
   bool valid_ = false;
 };
 

@@ -90,12 +90,11 @@ class Screen {
       std::memcpy(at, cells + first, static_cast<std::size_t>(end - first) * 2);
       return;
     }
-    const bool paced = paced_;
     for (int i = first; i < end; ++i, at += 2) {
-      if (paced) wait_for_retrace();
+      wait_for_retrace();
       at[0] = static_cast<uint8_t>(cells[i] & 0xFF);
       at[1] = static_cast<uint8_t>(cells[i] >> 8);
-      if (paced) end_of_cell();
+      end_of_cell();
     }
   }
 

@@ -25,10 +25,6 @@ const HelpPage* FindPage(std::string_view name) {
   return nullptr;
 }
 
-// A row of blanks as wide as the clearing.
-constexpr std::string_view Blanks = "                                                             ";
-static_assert(Blanks.size() == ClearWidth);
-
 // Blank, rule and plain header lines hold characters the unpacking would misread or
 // need not see, so the panel writes them as they stand.
 bool ShownAsStored(const std::string& slot) {
@@ -39,7 +35,7 @@ bool ShownAsStored(const std::string& slot) {
 
 void ClearRow(int screen_row) {
   GotoRowColumn(screen_row, TextColumn);
-  WriteText(Blanks);
+  WriteText(Blanks(ClearWidth));
   GotoRowColumn(screen_row, TextColumn);
 }
 

@@ -153,11 +153,9 @@ Pass OnePass() {
 
 void SHOWSTATUS() {
   if (CurrentRow < FirstVariableRow) return;
-  constexpr std::string_view blanks = "                              ";
-  static_assert(blanks.size() == 30);
-  WriteAt(3, 49, Palette.status_frame, blanks.substr(0, 16));
+  WriteAt(3, 49, Palette.status_frame, Blanks(16));
   WriteAt(3, 49, Palette.status_text, std::string_view(RowName[CurrentRow]).substr(0, 16));
-  WriteAt(4, 49, Palette.status_frame, blanks);
+  WriteAt(4, 49, Palette.status_frame, Blanks(30));
   // A longer value is cut at column 78, so the frame stays whole.
   WriteAt(4, 49, Palette.status_text, std::string_view(RowValue[CurrentRow]).substr(0, 30));
 }

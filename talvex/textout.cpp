@@ -3,6 +3,7 @@
 #include "talvex/textout.h"
 
 #include <cstddef>
+#include <string>
 
 #include "pc/machine.h"
 
@@ -61,6 +62,11 @@ void WriteAt(int row, int column, uint8_t attr, std::string_view s) {
   TextColour(attr);
   GotoRowColumn(row, column);
   WriteText(s);
+}
+
+std::string_view Blanks(std::size_t count) {
+  static const std::string row(pc::ScreenColumns, ' ');
+  return std::string_view(row).substr(0, count);
 }
 
 void ResetTextOut() { TextAttr = 0x07; }

@@ -3,6 +3,7 @@
 // cursor follows every write, so the next write goes on where the last one ended.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,9 @@ void WriteText(std::string_view s);
 
 // The three at once: `s` in colour `attr` from a 1-based row and column.
 void WriteAt(int row, int column, uint8_t attr, std::string_view s);
+
+// `count` blanks, at most a screen row's: what clears a field.
+std::string_view Blanks(std::size_t count);
 
 // The colour as the program starts with it: light grey on black (tests).
 void ResetTextOut();

@@ -391,7 +391,7 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
 }
 
 // From the first reading on rather than from the host's boot: the machine's clock starts
-// here, and the CRT's reading is exact in whole numbers only for its first 38 hours.
+// here.
 int64_t TerminalConsole::now_us() {
   static const int64_t start = monotonic_us();
   return monotonic_us() - start;

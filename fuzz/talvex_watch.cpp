@@ -293,15 +293,78 @@ void CheckBalanced(std::string_view text, const What& what) {
   FUZZ_CHECK(depth == 0, what() + ": " + std::to_string(depth) + " parentheses are not closed");
 }
 
-// AutoLISP reads no number with a period that follows no digit, so the script puts a 0
-// before each such period.
-std::string ZeroBeforePeriods(const std::string& value) {
-  std::string normal;
-  for (const char c : value) {
-    if (c == '.' && (normal.empty() || normal.back() < '0' || normal.back() > '9')) normal += '0';
-    normal += c;
+// A number as AutoLISP reads it: a sign or none, digits, then a period and digits or
+// none, then an exponent or none; a period with no digit before it is no number to it.
+// Its value, and whether it is an integer (no period, no exponent).
+struct LispNumber {
+  double value = 0;
+  bool integer = true;
+};
+
+std::optional<LispNumber> ReadLispNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  if (!digits()) return std::nullopt;
+  LispNumber number;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits();
+    number.integer = false;
   }
-  return normal;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (!digits()) return std::nullopt;
+    number.integer = false;
+  }
+  if (i != text.size()) return std::nullopt;
+  number.value = std::strtod(std::string(text).c_str(), nullptr);
+  return number;
+}
+
+// The numbers of a value as the program takes them: one, or a point's coordinates
+// between commas.
+std::vector<double> ValueNumbers(const std::string& value) {
+  std::vector<double> numbers;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = std::min(value.find(',', at), value.size());
+    numbers.push_back(std::strtod(value.substr(at, comma - at).c_str(), nullptr));
+    if (comma == value.size()) return numbers;
+    at = comma + 1;
+  }
+}
+
+// The numbers an argument passes to setvar, read back as AutoLISP reads them: a number,
+// a quoted list of numbers for a point, (* number factor) for an angle in degrees; none
+// when it is not one of those. `integer` is false when one of them is not an integer.
+std::optional<std::vector<double>> ReadArgument(std::string_view argument, bool point, bool angle, bool& integer) {
+  constexpr std::string_view ToRadians = " 0.017453292519943295)";
+  if (point) {
+    if (argument.size() < 3 || argument.substr(0, 2) != "'(" || argument.back() != ')') return std::nullopt;
+    argument = argument.substr(2, argument.size() - 3);
+  } else if (angle) {
+    if (argument.substr(0, 3) != "(* " || argument.size() < 3 + ToRadians.size() ||
+        argument.substr(argument.size() - ToRadians.size()) != ToRadians) {
+      return std::nullopt;
+    }
+    argument = argument.substr(3, argument.size() - 3 - ToRadians.size());
+  }
+  std::vector<double> numbers;
+  integer = true;
+  for (std::size_t at = 0;;) {
+    const std::size_t space = std::min(argument.find(' ', at), argument.size());
+    const std::optional<LispNumber> number = ReadLispNumber(argument.substr(at, space - at));
+    if (!number || (!point && space != argument.size())) return std::nullopt;
+    numbers.push_back(number->value);
+    integer = integer && number->integer;
+    if (space == argument.size()) return numbers;
+    at = space + 1;
+  }
 }
 
 void CheckSetvar(std::string_view line, int16_t row) {
@@ -325,16 +388,12 @@ void CheckSetvar(std::string_view line, int16_t row) {
                what() + ": the string is not the value \"" + value + "\"");
     return;
   }
-  const std::string normal = ZeroBeforePeriods(value);
-  FUZZ_CHECK(ValuePasses(type, normal), what() + ": the number written does not pass as " + type);
-  std::string want = normal;
-  if (type == "P") {
-    std::replace(want.begin(), want.end(), ',', ' ');
-    want = "'(" + want + ")";
-  } else if (IsAngleVariable(name)) {
-    want = "(* " + normal + " 0.017453292519943295)";
-  }
-  FUZZ_CHECK(argument == want, what() + ": the argument is not " + want);
+  // A number is read back, not written again: what AutoLISP reads must be the value's.
+  bool integer = true;
+  const std::optional<std::vector<double>> numbers = ReadArgument(argument, type == "P", IsAngleVariable(name), integer);
+  FUZZ_CHECK(numbers.has_value(), what() + ": the argument is not a number AutoLISP reads");
+  FUZZ_CHECK(*numbers == ValueNumbers(value), what() + ": the argument does not read as \"" + value + "\"");
+  FUZZ_CHECK(integer || type[0] != 'I', what() + ": an integer variable is given a real");
 }
 
 // The lines of a script, each without its CR LF, into `lines`; every line must have one,

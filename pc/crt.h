@@ -52,6 +52,10 @@ constexpr int64_t picture_from(int64_t us) {
   return line_start_us(vertical_line(next) ? (next / LinesPerFrame + 1) * LinesPerFrame : next);
 }
 
+// Visible lines counted from time 0, 400 a frame, and back to lines.
+constexpr int64_t visible_count(int64_t line) { return line / LinesPerFrame * VisibleLines + line % LinesPerFrame; }
+constexpr int64_t visible_line(int64_t count) { return count / VisibleLines * LinesPerFrame + count % VisibleLines; }
+
 // The `n`-th start of a horizontal retrace (from 1) at or after `us`: the first microsecond
 // of a line's horizontal retrace. The vertical retrace holds bit 0 from the last visible
 // line's horizontal retrace on: that one is a start, the lines in the vertical retrace have
@@ -60,11 +64,9 @@ constexpr int64_t horizontal_retrace_from(int64_t us, int64_t n) {
   const int64_t line = line_at(us);
   const int64_t frame = line / LinesPerFrame;
   const int64_t in_frame = line % LinesPerFrame;
-  // The visible lines counted from time 0, 400 a frame.
   int64_t visible = (frame + 1) * VisibleLines;
-  if (in_frame < VisibleLines) visible = frame * VisibleLines + in_frame + (us <= horizontal_retrace_us(line) ? 0 : 1);
-  visible += n - 1;
-  return horizontal_retrace_us(visible / VisibleLines * LinesPerFrame + visible % VisibleLines);
+  if (in_frame < VisibleLines) visible = visible_count(line) + (us <= horizontal_retrace_us(line) ? 0 : 1);
+  return horizontal_retrace_us(visible_line(visible + n - 1));
 }
 
 constexpr int64_t frame_at(int64_t us) { return line_at(us) / LinesPerFrame; }

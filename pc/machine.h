@@ -207,6 +207,16 @@ class Machine {
   std::array<uint8_t, ScreenBytes> before_tick_{};
   int64_t clock_us_ = 0;
   int64_t last_retrace_frame_ = -1;  // the frame whose vertical retrace a read saw last
+  // The vertical retrace the reads present next: from its first microsecond a read may see
+  // to its end, machine time.
+  int64_t frame_retrace_us_ = 0;
+  int64_t frame_retrace_end_us_ = 0;
+  // Where the last paced horizontal wait ended, machine time, at the start of paced_line_
+  // or of its horizontal retrace: the next wait, with the clock still there, goes on by
+  // lines from it.
+  int64_t paced_us_ = -1;
+  int64_t paced_line_ = 0;
+  bool paced_in_retrace_ = false;
   int64_t catch_up_at_ = 0;  // machine time before which paced work cannot be a frame ahead
 
   bool presented_once_ = false;

@@ -27,7 +27,42 @@ uint8_t Machine::inp(uint16_t port) {
 
 void Machine::wait_horizontal_retraces(int n) {
   const int64_t first = clock_us_ + PortReadUs;
-  read_status_until(n > 0 ? crt::horizontal_retrace_from(first, n) : crt::picture_from(first));
+  if (clock_us_ != paced_us_) {
+    // From anywhere.
+    if (n == 0) {
+      read_status_until(crt::picture_from(first));
+      return;
+    }
+    const int64_t end = crt::horizontal_retrace_from(first, n);
+    read_status_until(end);
+    paced_us_ = end;
+    paced_line_ = crt::line_at(end);
+    paced_in_retrace_ = true;
+    return;
+  }
+  // From where the last paced wait ended, a line's start or its retrace's, with nothing
+  // since that moved the clock: the next read lies in the same part of the line, which
+  // lasts several reads. The visible line whose retrace is the next to begin:
+  const int64_t next = crt::visible_count(paced_line_) + (paced_in_retrace_ ? 1 : 0);
+  if (n == 0) {
+    if (!paced_in_retrace_) {
+      read_status_until(first);
+      return;
+    }
+    const int64_t line = crt::visible_line(next);
+    const int64_t end = crt::line_start_us(line);
+    read_status_until(end);
+    paced_us_ = end;
+    paced_line_ = line;
+    paced_in_retrace_ = false;
+    return;
+  }
+  const int64_t line = crt::visible_line(next + n - 1);
+  const int64_t end = crt::horizontal_retrace_us(line);
+  read_status_until(end);
+  paced_us_ = end;
+  paced_line_ = line;
+  paced_in_retrace_ = true;
 }
 
 // A read that sees the vertical retrace at once waits for the next: the first read has no
@@ -39,7 +74,14 @@ void Machine::wait_vertical_retrace() { read_status_until(crt::vertical_retrace_
 // first in a frame's vertical retrace presents the frame, as the display takes one there.
 void Machine::read_status_until(int64_t end_us) {
   for (int64_t at = clock_us_ + PortReadUs; at <= end_us;) {
-    const int64_t retrace = crt::retrace_of_frame_after(at, last_retrace_frame_);
+    // The vertical retrace of the next frame not yet presented, found again only once the
+    // reads have passed it.
+    if (at >= frame_retrace_end_us_) {
+      const int64_t start = crt::retrace_of_frame_after(at, last_retrace_frame_);
+      frame_retrace_us_ = start;
+      frame_retrace_end_us_ = crt::line_start_us((crt::frame_at(start) + 1) * crt::LinesPerFrame);
+    }
+    const int64_t retrace = at > frame_retrace_us_ ? at : frame_retrace_us_;
     const int64_t caught_up = at > catch_up_at_ ? at : catch_up_at_;
     const int64_t next = retrace < caught_up ? retrace : caught_up;
     if (next > end_us) break;
@@ -47,6 +89,7 @@ void Machine::read_status_until(int64_t end_us) {
     if (next >= catch_up_at_) catch_up();
     if (next == retrace) {
       last_retrace_frame_ = crt::frame_at(next);
+      frame_retrace_end_us_ = next;  // this frame's retrace is seen: the next one is found anew
       present();
     }
     at = next + PortReadUs;

@@ -22,6 +22,7 @@
 #include "services/windraw.h"
 #include "talvex/catalogue.h"
 #include "talvex/editvalue.h"
+#include "talvex/layout.h"
 #include "talvex/palette.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
@@ -33,11 +34,11 @@ namespace {
 constexpr int16_t ConfirmWindow = DialogWindow;
 constexpr int16_t HelpOrIndexWindow = HelpWindow;
 
-// The list's working rows and columns, 1-based.
-constexpr int ListTop = 9;
-constexpr int ListRows = 15;
-constexpr int ListLeft = 66;
-constexpr int ListWidth = 14;
+// The list's working rows and columns.
+constexpr int ListTop = layout::ListItems.top;
+constexpr int ListRows = layout::ListItems.height;
+constexpr int ListLeft = layout::ListItems.left;
+constexpr int ListWidth = layout::ListItems.width;
 
 // Seconds the clock may be off the console's time of day.
 constexpr double ClockTolerance = 4.0;
@@ -50,14 +51,12 @@ using namespace pc::key;
 std::string Row(int row) { return "row " + std::to_string(row); }
 
 // The cells the main screen itself keeps writing: the status fields, the clock, the help
-// panel's and the list's working rows (1-based).
+// panel's and the list's working rows.
 bool Live(int row, int column) {
-  if (row == 3 && column >= 49 && column <= 64) return true;
-  if (row == 4 && column >= 49 && column <= 78) return true;
-  if (row == 4 && column >= 12 && column <= 21) return true;
-  if (row >= 9 && row <= 23 && column >= 3 && column <= 63) return true;
-  if (row >= ListTop && row < ListTop + ListRows && column >= ListLeft && column < ListLeft + ListWidth) return true;
-  return false;
+  for (const layout::Field& field : {layout::NameField, layout::ValueField, layout::ClockField}) {
+    if (row == field.row && column >= field.column && column <= field.last_column()) return true;
+  }
+  return layout::HelpText.holds(row, column) || layout::ListItems.holds(row, column);
 }
 
 std::string CellText(const pc::Frame& frame, int row, int column) {
@@ -66,19 +65,29 @@ std::string CellText(const pc::Frame& frame, int row, int column) {
          std::to_string(frame.attribute(row - 1, column - 1));
 }
 
-// A status field: the first `width` characters of `text` in yellow on black, then blanks
-// in the frame's colour. Nothing is copied unless the field is wrong: this runs at every
-// wait in the main list.
-void CheckField(const pc::Frame& frame, int row, int column, int width, std::string_view text, const char* what) {
-  text = text.substr(0, static_cast<std::size_t>(width));
-  for (int i = 0; i < width; ++i) {
+// A status field: the first `field.width` characters of `text` in yellow on black, then
+// blanks in the frame's colour. Nothing is copied unless the field is wrong: this runs at
+// every wait in the main list.
+void CheckField(const pc::Frame& frame, const layout::Field& field, std::string_view text, const char* what) {
+  text = text.substr(0, static_cast<std::size_t>(field.width));
+  for (int i = 0; i < field.width; ++i) {
     const bool in_text = static_cast<std::size_t>(i) < text.size();
     const auto want_char = static_cast<uint8_t>(in_text ? text[static_cast<std::size_t>(i)] : ' ');
     const uint8_t want_attr = in_text ? Palette.status_text : Palette.status_frame;
-    FUZZ_CHECK(frame.character(row - 1, column - 1 + i) == want_char &&
-                  frame.attribute(row - 1, column - 1 + i) == want_attr,
-              std::string(what) + " does not show \"" + std::string(text) + "\": " + CellText(frame, row, column + i));
+    FUZZ_CHECK(frame.character(field.row - 1, field.column - 1 + i) == want_char &&
+                  frame.attribute(field.row - 1, field.column - 1 + i) == want_attr,
+              std::string(what) + " does not show \"" + std::string(text) + "\": " + CellText(frame, field.row, field.column + i));
   }
+}
+
+// Whether two frames show a field alike, characters and attributes.
+bool SameField(const pc::Frame& frame, const pc::Frame& other, const layout::Field& field) {
+  const auto at = static_cast<std::ptrdiff_t>(((field.row - 1) * pc::ScreenColumns + field.column - 1) * 2);
+  return std::equal(frame.cells.begin() + at, frame.cells.begin() + at + field.width * 2, other.cells.begin() + at);
+}
+
+std::string FieldText(const pc::Frame& frame, const layout::Field& field) {
+  return pc::frame_text(frame, field.row, field.column, field.width);
 }
 
 // Whether the frame shows `text` from a 1-based row and column, read in place.
@@ -93,7 +102,7 @@ bool ShowsText(const uint8_t* cells, int row, int column, std::string_view text)
 // The time of day the clock shows, in seconds since midnight: "hh:mm:ssam" or "pm",
 // the hour's leading zero blank; nothing when the cells hold no such time.
 std::optional<int> ClockTime(const pc::Frame& frame) {
-  const uint8_t* cell = frame.cells.data() + (3 * pc::ScreenColumns + 11) * 2;
+  const uint8_t* cell = frame.cells.data() + ((layout::ClockField.row - 1) * pc::ScreenColumns + layout::ClockField.column - 1) * 2;
   auto at = [cell](int i) { return static_cast<char>(cell[i * 2]); };
   auto digit = [&at](int i) { return at(i) >= '0' && at(i) <= '9'; };
   if (!(digit(1) && digit(3) && digit(4) && digit(6) && digit(7) && at(2) == ':' && at(5) == ':' &&
@@ -111,12 +120,12 @@ std::optional<int> ClockTime(const pc::Frame& frame) {
 }
 
 // The help panel's working rows, cells and attributes, row after row.
-constexpr std::size_t PanelRowBytes = (63 - 3 + 1) * 2;
-constexpr int PanelTop = 9;
-constexpr int PanelRows = 15;
+constexpr auto PanelRowBytes = static_cast<std::size_t>(layout::HelpText.width) * 2;
+constexpr int PanelTop = layout::HelpText.top;
+constexpr int PanelRows = layout::HelpText.height;
 
 const uint8_t* PanelRow(const pc::Frame& frame, int row) {
-  return frame.cells.data() + ((row - 1) * pc::ScreenColumns + 2) * 2;
+  return frame.cells.data() + ((row - 1) * pc::ScreenColumns + layout::HelpText.left - 1) * 2;
 }
 
 constexpr std::size_t PanelBytes = PanelRowBytes * PanelRows;
@@ -620,18 +629,14 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   // console's, as its half-tick arithmetic and its redraw once a second lag or lead.
   const std::optional<int> shown = ClockTime(frame);
   if (shown || clock_seen_) {
-    FUZZ_CHECK(shown.has_value(), "the clock shows no time: \"" + pc::frame_text(frame, 4, 12, 10) + "\"");
+    FUZZ_CHECK(shown.has_value(), "the clock shows no time: \"" + FieldText(frame, layout::ClockField) + "\"");
     clock_seen_ = true;
     const double now = console_.local_time().seconds_since_midnight;
     const double lag = std::remainder(now - *shown, 86400.0);
-    FUZZ_CHECK(std::fabs(lag) <= ClockTolerance, "the clock shows " + pc::frame_text(frame, 4, 12, 10) + " at " +
+    FUZZ_CHECK(std::fabs(lag) <= ClockTolerance, "the clock shows " + FieldText(frame, layout::ClockField) + " at " +
                                                      std::to_string(now) + " s past midnight");
   } else {
-    for (int column = 12; column <= 21; ++column) {
-      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
-                     frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
-                 "the clock's cells changed before its first time");
-    }
+    FUZZ_CHECK(SameField(frame, *start_, layout::ClockField), "the clock's cells changed before its first time");
   }
 
   if (!tables_as_passed) CheckTables();
@@ -659,17 +664,11 @@ void WatchedRun::CheckScreen(const pc::Frame& frame, int16_t current) {
   FUZZ_CHECK(current == 1 || (current >= FirstVariableRow && current <= LastRow),
             "the current row between passes is " + std::to_string(current));
   if (current == 1) {
-    for (int column = 49; column <= 78; ++column) {
-      FUZZ_CHECK(column > 64 || (frame.character(2, column - 1) == start_->character(2, column - 1) &&
-                                frame.attribute(2, column - 1) == start_->attribute(2, column - 1)),
-                "the variable field changed before any pick");
-      FUZZ_CHECK(frame.character(3, column - 1) == start_->character(3, column - 1) &&
-                    frame.attribute(3, column - 1) == start_->attribute(3, column - 1),
-                "the value field changed before any pick");
-    }
+    FUZZ_CHECK(SameField(frame, *start_, layout::NameField), "the variable field changed before any pick");
+    FUZZ_CHECK(SameField(frame, *start_, layout::ValueField), "the value field changed before any pick");
   } else {
-    CheckField(frame, 3, 49, 16, RowName[static_cast<std::size_t>(current)], "the variable field");
-    CheckField(frame, 4, 49, 30, RowValue[static_cast<std::size_t>(current)], "the value field");
+    CheckField(frame, layout::NameField, RowName[static_cast<std::size_t>(current)], "the variable field");
+    CheckField(frame, layout::ValueField, RowValue[static_cast<std::size_t>(current)], "the value field");
   }
 
   std::size_t& panel = panel_of_[static_cast<std::size_t>(current)];

@@ -44,15 +44,11 @@
 #include <vector>
 
 #include "fuzz/same_text.h"
+#include "fuzz/watch_script.h"
 #include "pc/console.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
 
-// Throws FuzzFinding unless `text`, the $$$.lsp written on END, is well formed for the row
-// tables as they stand: the fixed head and tail, one numbered block for each changed
-// variable in row order and nothing else, each setting its variable to its value in the
-// form AutoLISP reads, parentheses and strings balanced, no comment outside a string.
-void CheckUpdateScript(const std::string& text);
 
 // Where the program waits, as the window kit's state shows it.
 enum class Waiting { MainList, Confirm, TextBox, Index, Editor, Message, Other };

@@ -130,7 +130,13 @@ class WatchedRun {
   // What the watch keeps of the tables and the screen. TALVEX's tables are the process's,
   // so one run is watched at a time, and each takes over the storage of the one before:
   // its first check copies into strings and vectors already there.
-  struct Kept;
+  struct Kept {
+    Snapshot loaded;  // names, values and types as loaded
+    Snapshot last;    // values and flags at the last check that passed
+    // The help panel each row showed when it was first current, one after another (cells
+    // and attributes).
+    std::vector<uint8_t> panels;
+  };
   static Kept& KeptForRuns();
   Kept& kept_;
   bool loaded_ = false;  // the tables as loaded are in kept_

@@ -72,6 +72,16 @@ inline bool leave(tmux::Pane& pane, bool end) {
   return true;
 }
 
+// The sample values with CR LF line ends, as AutoLISP writes them on DOS.
+inline std::string dos_values() {
+  std::string dos;
+  for (const char c : ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat")) {
+    if (c == '\n' && (dos.empty() || dos.back() != '\r')) dos += '\r';
+    dos += c;
+  }
+  return dos;
+}
+
 // TALH's request as AutoCAD in an emulator makes it in `folder`: TALVEX.DAT in capitals,
 // then the placeholder $$$.LSP.
 inline void write_request(const std::filesystem::path& folder, const std::string& values) {

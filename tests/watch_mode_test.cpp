@@ -23,16 +23,6 @@ using talvex_pane::write_request;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 
-// The sample values with CR LF line ends, as AutoLISP writes them on DOS.
-std::string DosValues() {
-  std::string dos;
-  for (const char c : ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat")) {
-    if (c == '\n' && (dos.empty() || dos.back() != '\r')) dos += '\r';
-    dos += c;
-  }
-  return dos;
-}
-
 class WatchMode : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +89,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
   ASSERT_TRUE(shows_lines("talvex: TALVEX.DAT: only 3 of 114 lines", 1)) << pane_.screen();
   ASSERT_TRUE(shows_lines(waiting, 2)) << pane_.screen();
 
-  write_request(drawing(), DosValues());
+  write_request(drawing(), talvex_pane::dos_values());
   ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
   ASSERT_TRUE(talvex_pane::edit_ucsicon(pane_)) << pane_.screen();
   ASSERT_TRUE(talvex_pane::leave(pane_, true)) << pane_.screen();
@@ -111,7 +101,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
 
   // AutoCAD loads the script, which deletes itself; the next TALH ends with QUIT.
   fs::remove(drawing() + "/$$$.LSP");
-  write_request(drawing(), DosValues());
+  write_request(drawing(), talvex_pane::dos_values());
   ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
   ASSERT_TRUE(talvex_pane::leave(pane_, false)) << pane_.screen();
   ASSERT_TRUE(shows_lines("QUIT: nothing saved; TALH's $$$.LSP is left for AutoCAD", 1)) << pane_.screen();
@@ -126,7 +116,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
 // A request that was waiting before the watch began is served at once; SIGTERM in the
 // middle of an edit then ends the process as it ends TALVEX alone, writing nothing.
 TEST_F(WatchMode, SigtermWhileEditingEndsAsTalvexAloneDoes) {
-  write_request(drawing(), DosValues());
+  write_request(drawing(), talvex_pane::dos_values());
   start(drawing(), "");
   ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
   talvex_pane::press(pane_, "a");

@@ -1,7 +1,8 @@
 // talvex --watch in a real terminal (tmux), as a user leaves it running beside AutoCAD in
 // an emulator: TALH's requests served one after another, each ended with its one line; a
 // talvex.dat that cannot be read reported and waited past; no CPU while waiting; Ctrl-C
-// while waiting, and SIGTERM while editing, each leaving the terminal as it was found.
+// while waiting, and SIGTERM while editing, each leaving the terminal as it was found; and
+// the half-second look where inotify fails.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -31,9 +32,10 @@ class WatchMode : public ::testing::Test {
   }
   // talvex --watch `arguments` from the folder `from`, with Ctrl-C left to the program
   // (the shell waits it out rather than dying with it).
-  void start(const std::string& from, const std::string& arguments) {
-    pane_.start_watched("trap : INT; cd " + tmux::quote(from) + "; env LANG=C.UTF-8 TERM=tmux-256color " +
-                        tmux::quote(Talvex) + " --watch " + arguments);
+  // `runner` goes before the program.
+  void start(const std::string& from, const std::string& arguments, const std::string& runner = "") {
+    pane_.start_watched("trap : INT; cd " + tmux::quote(from) + "; env LANG=C.UTF-8 TERM=tmux-256color " + runner +
+                        " " + tmux::quote(Talvex) + " --watch " + arguments);
   }
   std::string drawing() const { return pane_.dir() + "/drawing"; }
   // How often `line` is a whole line of the pane.
@@ -129,6 +131,23 @@ TEST_F(WatchMode, SigtermWhileEditingEndsAsTalvexAloneDoes) {
   ASSERT_TRUE(pane_.shows("EXIT 143\n")) << pane_.screen();
   expect_terminal_given_back();
   EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
+}
+
+// Where inotify is not there (here strace makes it fail), a look at the folder every half
+// second finds the request.
+TEST_F(WatchMode, WithoutInotifyALookEveryHalfSecondServesTheRequest) {
+  const std::string strace = "strace -f -e trace=inotify_init1 -e inject=inotify_init1:error=ENOSYS -o ";
+  int status = -1;
+  tmux::run(strace + "/dev/null true 2>/dev/null", &status);
+  if (status != 0) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const std::string trace = pane_.dir() + "/trace";
+  start(drawing(), "", strace + tmux::quote(trace));
+  ASSERT_TRUE(pane_.shows("Waiting for TALH in " + drawing())) << pane_.screen();
+  EXPECT_NE(ReadFileBytes(trace).find("ENOSYS"), std::string::npos) << ReadFileBytes(trace);
+  write_request(drawing(), talvex_pane::dos_values());
+  ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
+  ASSERT_TRUE(talvex_pane::leave(pane_, false)) << pane_.screen();
+  ASSERT_TRUE(pane_.shows("QUIT: nothing saved; TALH's $$$.LSP is left for AutoCAD")) << pane_.screen();
 }
 
 }  // namespace

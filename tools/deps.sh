@@ -36,6 +36,8 @@ needs_test() {
   # for AutoCAD there.
   need dosbox command -v dosbox
   need nasm command -v nasm
+  # --watch without inotify: strace makes it fail.
+  need strace command -v strace
 }
 
 # The fuzzer runtime of the clang that is installed, wherever its version keeps it;

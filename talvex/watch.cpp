@@ -24,13 +24,15 @@
 #include "pc/terminal_main.h"
 #include "talvex/program.h"
 
-const char* const PlaceholderMark = "TALH: TALVEX saved no changes.";
-
 namespace {
+
+// The line TALH's placeholder script shows, by which the placeholder is known.
+constexpr std::string_view PlaceholderMark = "TALH: TALVEX saved no changes.";
 
 constexpr int PollMilliseconds = 500;
 
-// Which talvex.dat a run was for: a new one, even rewritten in place, differs.
+// Which file a name stands for and how it was last written: a new file, or one rewritten
+// in place, differs.
 struct Version {
   dev_t device = 0;
   ino_t inode = 0;
@@ -43,6 +45,14 @@ struct Version {
            changed.tv_nsec == o.changed.tv_nsec;
   }
 };
+
+Version VersionOf(const struct stat& s) { return {s.st_dev, s.st_ino, s.st_size, s.st_mtim, s.st_ctim}; }
+
+std::optional<Version> VersionOf(const std::string& name) {
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) return std::nullopt;
+  return VersionOf(status);
+}
 
 bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
@@ -64,14 +74,12 @@ bool IsPlaceholder(const std::string& name, struct stat& status) {
 // The talvex.dat of TALH's request, when there is one that was not served yet: the
 // placeholder written after it.
 std::optional<Version> Request(const std::optional<Version>& served) {
-  struct stat values {};
-  if (::lstat(pc::dos_name("talvex.dat").c_str(), &values) != 0) return std::nullopt;
-  const Version version{values.st_dev, values.st_ino, values.st_size, values.st_mtim, values.st_ctim};
-  if (served && *served == version) return std::nullopt;
+  const std::optional<Version> values = VersionOf(pc::dos_name("talvex.dat"));
+  if (!values || (served && *served == *values)) return std::nullopt;
   struct stat script {};
   if (!IsPlaceholder(pc::dos_name("$$$.lsp"), script)) return std::nullopt;
-  if (Before(script.st_mtim, values.st_mtim)) return std::nullopt;
-  return version;
+  if (Before(script.st_mtim, values->modified)) return std::nullopt;
+  return values;
 }
 
 // --- Ctrl-C while waiting -------------------------------------------------------------
@@ -147,15 +155,16 @@ std::optional<Version> WaitForRequest(int changes, const std::optional<Version>&
   }
 }
 
-// What the run left, in one line.
-void SayHowItEnded(int status) {
+// How the run ended, in one line: END has written $$$.lsp (of whatever case) anew, QUIT has
+// left it as it was. `before` is the script as the run found it.
+void SayHowItEnded(int status, const std::optional<Version>& before) {
   if (status != 0) return;  // the run has printed its error
-  struct stat script {};
   const std::string name = pc::dos_name("$$$.lsp");
-  if (IsPlaceholder(name, script)) {
-    std::printf("QUIT: nothing saved; TALH's %s is left for AutoCAD\n", name.c_str());
-  } else {
+  const std::optional<Version> after = VersionOf(name);
+  if (after && !(before && *before == *after)) {
     std::printf("END: the changes are in %s; press Return in AutoCAD\n", name.c_str());
+  } else {
+    std::printf("QUIT: nothing saved; press Return in AutoCAD\n");
   }
 }
 
@@ -201,9 +210,10 @@ int WatchFolder(const std::string& folder) {
       std::printf("\n");
       return 0;
     }
+    const std::optional<Version> script = VersionOf(pc::dos_name("$$$.lsp"));
     const int status = RunOnce();
     // Ended by a signal that was then ignored or held: the way TALVEX alone ends.
     if (status > 128) return status;
-    SayHowItEnded(status);
+    SayHowItEnded(status, script);
   }
 }

@@ -6,9 +6,6 @@
 
 #include <string>
 
-// The line TALH's placeholder script shows, by which the placeholder is known.
-extern const char* const PlaceholderMark;
-
 // Serves TALH's requests in `folder` until Ctrl-C, which ends the wait with 0; returns 1
 // when the folder or the terminal cannot be used. Between runs the terminal is the user's,
 // in the state it was found in; a run ended by a signal ends the process as TALVEX alone

@@ -196,7 +196,9 @@ TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit)
   std::ofstream(at("HOSTNEW.TXT")) << "made on the host\r\n";
   flag();
   ASSERT_TRUE(tmux::eventually([&] { return fs::exists(at("LOG0.TXT")); }, DosSeconds));
-  EXPECT_EQ(ReadFileBytes(at("LOG0.TXT")), "find-first: not found\r\n");
+  const std::string control = ReadFileBytes(at("LOG0.TXT"));
+  std::cout << "DOS looking for HOSTNEW.TXT:\n" << control << "\n";
+  EXPECT_EQ(control, "find-first: not found\r\n");
   EXPECT_EQ(dosbox.ended(DosSeconds), 0) << ReadFileBytes(by_hand_.dir() + "/dosbox.log");
 }
 

@@ -106,7 +106,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
   write_request(drawing(), talvex_pane::dos_values());
   ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
   ASSERT_TRUE(talvex_pane::leave(pane_, false)) << pane_.screen();
-  ASSERT_TRUE(shows_lines("QUIT: nothing saved; TALH's $$$.LSP is left for AutoCAD", 1)) << pane_.screen();
+  ASSERT_TRUE(shows_lines("QUIT: nothing saved; press Return in AutoCAD", 1)) << pane_.screen();
   ASSERT_TRUE(shows_lines(waiting, 4)) << pane_.screen();
   EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
 
@@ -147,7 +147,7 @@ TEST_F(WatchMode, WithoutInotifyALookEveryHalfSecondServesTheRequest) {
   write_request(drawing(), talvex_pane::dos_values());
   ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
   ASSERT_TRUE(talvex_pane::leave(pane_, false)) << pane_.screen();
-  ASSERT_TRUE(pane_.shows("QUIT: nothing saved; TALH's $$$.LSP is left for AutoCAD")) << pane_.screen();
+  ASSERT_TRUE(pane_.shows("QUIT: nothing saved; press Return in AutoCAD")) << pane_.screen();
 }
 
 }  // namespace

@@ -14,19 +14,25 @@ namespace pc {
 
 namespace {
 
-void usage(std::FILE* to, const char* program_name, const char* summary) {
+void usage(std::FILE* to, const char* program_name, const char* summary, bool watch) {
   std::fprintf(to,
-               "Usage: %s [--help | --version]\n"
+               "Usage: %s [%s--help | --version]\n"
                "%s"
                "\n"
                "  --help     show this help and exit\n"
-               "  --version  show the version and exit\n",
-               program_name, summary);
+               "  --version  show the version and exit\n"
+               "%s",
+               program_name, watch ? "--watch [FOLDER] | " : "", summary,
+               watch ? "  --watch [FOLDER]\n"
+                       "             wait in FOLDER (the current folder by default) for TALH in AutoCAD\n"
+                       "             and run there for each of its requests; Ctrl-C stops\n"
+                     : "");
 }
 
 }  // namespace
 
-int answer_command_line(int argc, const char* const* argv, const char* program_name, const char* summary) {
+int answer_command_line(int argc, const char* const* argv, const char* program_name, const char* summary,
+                        WatchOption* watch) {
   if (argc <= 1) return -1;
   bool help = false;
   bool version = false;
@@ -36,14 +42,18 @@ int answer_command_line(int argc, const char* const* argv, const char* program_n
       help = help || !version;
     } else if (argument == "--version") {
       version = version || !help;
+    } else if (argument == "--watch" && watch != nullptr) {
+      watch->given = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') watch->folder = argv[++i];
     } else {
       std::fprintf(stderr, "%s: unknown argument '%s'\n", program_name, argv[i]);
-      usage(stderr, program_name, summary);
+      usage(stderr, program_name, summary, watch != nullptr);
       return 2;
     }
   }
+  if (!help && !version) return -1;
   if (help) {
-    usage(stdout, program_name, summary);
+    usage(stdout, program_name, summary, watch != nullptr);
   } else {
     std::printf("%s (TALVEN) %s\n", program_name, TALVEN_VERSION);
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "pc/dos_names.h"
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
 
@@ -172,8 +173,8 @@ class WriteGuard {
   struct sigaction old_xfsz_ {};
 };
 
-[[noreturn]] void Fail(int error) {
-  throw FatalError(std::string(ScriptFile) + ": " + std::strerror(error));
+[[noreturn]] void Fail(const std::string& script, int error) {
+  throw FatalError(script + ": " + std::strerror(error));
 }
 
 // 0, or the errno of what failed.
@@ -193,9 +194,9 @@ int WriteAll(int fd, const std::string& text) {
 
 // The mode a new script gets: that of the $$$.lsp it replaces, so that a script the user
 // has made private stays so, or else what any new file of the user's would get.
-mode_t NewScriptMode() {
+mode_t NewScriptMode(const std::string& script) {
   struct stat old {};
-  if (::lstat(ScriptFile, &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+  if (::lstat(script.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -229,8 +230,8 @@ constexpr int NothingToRewrite = -1;
 // never through a link. Returns 0 when the script is complete, NothingToRewrite when
 // there is no such file, or the errno of the step that failed. A write that fails halfway
 // empties the file again, so that AutoCAD finds nothing to load rather than a part.
-int RewriteInPlace(const std::string& text) {
-  const int fd = ::open(ScriptFile, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+int RewriteInPlace(const std::string& script, const std::string& text) {
+  const int fd = ::open(script.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ELOOP ? NothingToRewrite : errno;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return CloseAfter(fd, NothingToRewrite);
@@ -267,23 +268,26 @@ std::string ScriptText() {
 
 void WRITESCRIPT() {
   const std::string text = ScriptText();
+  // The name DOS already knows, so that AutoCAD in an emulator sees the new script at once;
+  // a second script of another case beside it would be one too many.
+  const std::string script = pc::dos_name(ScriptFile);
   WriteGuard guard;
 
   std::string temporary = std::string(ScriptFile) + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     const int refused = errno;
-    if (refused != EACCES && refused != EPERM) Fail(refused);
-    const int error = RewriteInPlace(text);
+    if (refused != EACCES && refused != EPERM) Fail(script, refused);
+    const int error = RewriteInPlace(script, text);
     // Without a $$$.lsp to take, the folder's refusal is the reason.
-    if (error != 0) Fail(error == NothingToRewrite ? refused : error);
+    if (error != 0) Fail(script, error == NothingToRewrite ? refused : error);
     return;
   }
-  int error = FillAndClose(fd, text, NewScriptMode());
-  if (error == 0 && ::rename(temporary.c_str(), ScriptFile) != 0) error = errno;
+  int error = FillAndClose(fd, text, NewScriptMode(script));
+  if (error == 0 && ::rename(temporary.c_str(), script.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    Fail(error);
+    Fail(script, error);
   }
   // The rename reaches the disk with the folder; a folder that cannot be synced still
   // holds a complete script.

@@ -17,7 +17,9 @@
 // is written as the string that holds it.
 std::string ScriptText();
 
-// Writes ScriptText() to $$$.lsp in the current directory: to a new file beside it first,
+// Writes ScriptText() to $$$.lsp in the current directory, onto an existing $$$.lsp of any
+// case (the newest where there are several, pc::dos_name) and under that name, creating
+// $$$.lsp only where there is none: to a new file beside it first,
 // then renamed over it, so an existing $$$.lsp (or a link by that name) is replaced whole
 // and an interrupted write leaves the old one, if any, as it was. A replaced regular file's
 // mode is kept. On failure the new file is removed and FatalError says why, e.g.

@@ -21,10 +21,13 @@ struct Case {
 
 TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
   const Case cases[] = {
-      {"talvex", "--help", 0, "Usage: talvex [--help | --version]\n", ""},
+      {"talvex", "--help", 0, "Usage: talvex [--watch [FOLDER] | --help | --version]\n", ""},
       {"talvex", "--version", 0, "talvex (TALVEN) 1.2\n", ""},
       {"talvex", "--version --help", 0, "talvex (TALVEN) 1.2\n", ""},
-      {"talvex", "-h", 2, "", "talvex: unknown argument '-h'\nUsage: talvex [--help | --version]\n"},
+      {"talvex", "-h", 2, "", "talvex: unknown argument '-h'\nUsage: talvex [--watch [FOLDER] | --help | --version]\n"},
+      {"talvex", "--watch drawings other", 2, "", "talvex: unknown argument 'other'\nUsage: talvex"},
+      {"talvex", "--version --watch", 0, "talvex (TALVEN) 1.2\n", ""},
+      {"talguide", "--watch", 2, "", "talguide: unknown argument '--watch'\nUsage: talguide [--help | --version]\n"},
       {"talvex", "--help drawing.dwg", 2, "", "talvex: unknown argument 'drawing.dwg'\nUsage: talvex"},
       {"talvex", "''", 2, "", "talvex: unknown argument ''\n"},
       {"talguide", "--help", 0, "Usage: talguide [--help | --version]\n", ""},
@@ -32,6 +35,7 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
       {"talguide", "--versions", 2, "", "talguide: unknown argument '--versions'\nUsage: talguide"},
       // No argument: the program wants its terminal, as before.
       {"talvex", "", 1, "", "talvex: not a terminal"},
+      {"talvex", "--watch", 1, "", "talvex: not a terminal"},
       {"talguide", "", 1, "", "talguide: not a terminal"},
   };
   const TempFolder folder("talven-cli");

@@ -32,6 +32,12 @@ needs_test() {
   need sbcl command -v sbcl
   need dialog command -v dialog
   need python3 command -v python3
+  # The emulator round trip: Debian's DOSBox, and nasm for the DOS program that stands in
+  # for AutoCAD there.
+  need dosbox command -v dosbox
+  need nasm command -v nasm
+  # --watch without inotify: strace makes it fail.
+  need strace command -v strace
 }
 
 # The fuzzer runtime of the clang that is installed, wherever its version keeps it;

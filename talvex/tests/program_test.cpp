@@ -2,8 +2,10 @@
 // picks, the editor, the dialogs and both exits, read off the screen the user saw.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -449,4 +451,73 @@ TEST_F(Talvex, NoDialogUsesTheLastRow) {
     dialogs += pc::frame_text(frames[i], 11, 1, 80).find("\xC9") != std::string::npos ? 1 : 0;
   }
   EXPECT_GT(dialogs, 0u);
+}
+
+// talvex.dat as AutoCAD in a PC emulator leaves it: in capitals, maybe beside a stale one
+// of the other case. The newest is read, whichever case it has.
+TEST_F(Talvex, ReadsTheNewestTalvexDatOfAnyCase) {
+  const int16_t cmdecho = 26;  // catalogue 15: 1 in the sample, 0 in the other file
+  std::string other = WorkFolder::Read("talvex.dat");
+  const std::size_t line_15 = [&] {
+    std::size_t at = 0;
+    for (int line = 1; line < 15; ++line) at = other.find('\n', at) + 1;
+    return at;
+  }();
+  other.replace(line_15, other.find('\n', line_15) - line_15, "0");
+  const auto now = fs::file_time_type::clock::now();
+  struct Case {
+    const char* sample;  // the name the sample values have, "" for none
+    const char* other;   // the name the other values have, "" for none
+    bool other_newer;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"TALVEX.DAT", "", false, "1"}, Case{"talvex.dat", "TALVEX.DAT", true, "0"},
+                        Case{"talvex.dat", "TALVEX.DAT", false, "1"}, Case{"TALVEX.DAT", "talvex.dat", true, "0"},
+                        Case{"TALVEX.DAT", "Talvex.Dat", false, "1"}}) {
+    SCOPED_TRACE(std::string(c.sample) + " beside " + c.other + (c.other_newer ? ", newer" : ", older"));
+    const std::string sample = ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat");
+    for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove(entry.path());
+    WorkFolder::Write(c.sample, sample);
+    fs::last_write_time(c.sample, now - std::chrono::seconds(c.other_newer ? 60 : 0));
+    if (*c.other != '\0') {
+      WorkFolder::Write(c.other, other);
+      fs::last_write_time(c.other, now - std::chrono::seconds(c.other_newer ? 0 : 60));
+    }
+    ResetTalvex();
+    Pick(QuitRow);
+    console.key(Enter);
+    Run();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0) << message;
+    EXPECT_EQ(RowValue[cmdecho], c.expected);
+  }
+}
+
+// END writes onto the $$$.lsp DOS already knows, under its name and with its mode, and
+// makes $$$.lsp only where there is none: never two scripts side by side.
+TEST_F(Talvex, EndWritesOntoTheScriptOfAnyCaseOrMakesOne) {
+  struct Case {
+    const char* existing;  // "" for none
+    const char* expected;
+  };
+  for (const Case& c : {Case{"$$$.LSP", "$$$.LSP"}, Case{"$$$.Lsp", "$$$.Lsp"}, Case{"", "$$$.lsp"}}) {
+    SCOPED_TRACE(*c.existing != '\0' ? c.existing : "none");
+    fs::remove("$$$.lsp");
+    if (*c.existing != '\0') {
+      WorkFolder::Write(c.existing, "(prompt \"TALH: TALVEX saved no changes.\")\r\n");
+      fs::permissions(c.existing, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    ResetTalvex();
+    EndAfterCmdechoZero(26);
+    Run();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0) << message;
+    EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"talvex.dat", c.expected}));
+    EXPECT_EQ(WorkFolder::Read(c.expected), CmdechoScript().whole);
+    if (*c.existing != '\0') {
+      EXPECT_EQ(fs::status(c.expected).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    fs::remove(c.expected);
+  }
 }

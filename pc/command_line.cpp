@@ -29,16 +29,28 @@ void usage(std::FILE* to, const char* program_name, const char* summary, bool wa
                      : "");
 }
 
+// A usage error names the one argument and where the help is, as GNU programs do; the
+// whole usage would bury that line.
+int usage_error(const char* program_name, const char* what, const char* argument) {
+  std::fprintf(stderr, "%s: %s '%s'\nTry '%s --help'.\n", program_name, what, argument, program_name);
+  return 2;
+}
+
 }  // namespace
 
 int answer_command_line(int argc, const char* const* argv, const char* program_name, const char* summary,
                         WatchOption* watch) {
-  if (argc <= 1) return -1;
   bool help = false;
   bool version = false;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help") {
+    if (options_ended || argument.size() < 2 || argument[0] != '-') {
+      return usage_error(program_name, "extra operand", argv[i]);
+    }
+    if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "--help") {
       help = help || !version;
     } else if (argument == "--version") {
       version = version || !help;
@@ -46,9 +58,7 @@ int answer_command_line(int argc, const char* const* argv, const char* program_n
       watch->given = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') watch->folder = argv[++i];
     } else {
-      std::fprintf(stderr, "%s: unknown argument '%s'\n", program_name, argv[i]);
-      usage(stderr, program_name, summary, watch != nullptr);
-      return 2;
+      return usage_error(program_name, "unknown option", argv[i]);
     }
   }
   if (!help && !version) return -1;

@@ -1,6 +1,7 @@
 // The command line of both programs. The PC programs took no arguments; here they answer
 // the two options every command has, --help and --version, on standard output and
 // without touching the terminal, TALVEX takes --watch, and anything else is refused.
+// `--` ends the options, as everywhere.
 #pragma once
 
 #include <string>
@@ -14,9 +15,10 @@ struct WatchOption {
 };
 
 // Answers the options in `argv`: returns the exit status to end with (0 after --help or
-// --version, 2 after an argument that is none of them, 1 when standard output cannot be
-// written), or -1 when the program is to run: without arguments, or with --watch where
-// `watch` is given to take it (and is then filled in).
+// --version, 2 after an unknown option or any operand, with one line naming it and one
+// pointing to --help on standard error, 1 when standard output cannot be written), or -1
+// when the program is to run: with nothing but `--`, or with --watch where `watch` is
+// given to take it (and is then filled in).
 // `summary` is the help's description, one or more lines each ending in a newline.
 int answer_command_line(int argc, const char* const* argv, const char* program_name, const char* summary,
                         WatchOption* watch = nullptr);

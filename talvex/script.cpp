@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
+#include "talvex/numbers.h"
 
 namespace {
 
@@ -50,17 +52,6 @@ bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 bool IsControl(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code < 32 || code == 127;
-}
-
-// AutoLISP does not take .5 or -.5 for numbers: every period must follow a digit.
-std::string NormaliseNumber(const std::string& value) {
-  std::string normal;
-  normal.reserve(value.size() + 4);
-  for (char c : value) {
-    if (c == '.' && (normal.empty() || !IsDigit(normal.back()))) normal += '0';
-    normal += c;
-  }
-  return normal;
 }
 
 bool HoldsOnly(const std::string& value, const std::string& allowed) {
@@ -118,6 +109,19 @@ std::string AutoLispString(const std::string& text) {
   return literal;
 }
 
+// A numeric or point value in the form AutoLISP reads as its variable's kind: integers of
+// 16 bits, reals with a digit on both sides of the period, points as quoted lists of reals;
+// nothing for a value that has no such form.
+std::optional<std::string> NumberForm(const std::string& type, const std::string& value) {
+  if (IntegerTypeHighest(type) >= 0) return AutoLispInteger(value, 0, LargestInteger);
+  if (type == "P") {
+    const auto point = AutoLispPoint(value);
+    if (!point) return std::nullopt;
+    return "'" + *point;
+  }
+  return AutoLispReal(value, type == "R");
+}
+
 bool IsVariableName(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || IsDigit(c);
@@ -132,12 +136,11 @@ std::string SetvarLine(const std::string& name, const std::string& type,
   if (type == "S") {
     argument = IsAutoLispString(value) ? value : AutoLispString(value);
   } else {
-    argument = NormaliseNumber(value);
-    if (argument.empty() || !HoldsOnly(argument, AllowedCharacters(type))) return {};
-    if (type == "P") {
-      std::replace(argument.begin(), argument.end(), ',', ' ');
-      argument = "'(" + argument + ")";
-    } else if (IsAngleVariable(name)) {
+    if (!HoldsOnly(value, AllowedCharacters(type))) return {};
+    const std::optional<std::string> number = NumberForm(type, value);
+    if (!number) return {};
+    argument = *number;
+    if (IsAngleVariable(name)) {
       // Degrees to radians with pi/180 to a double's 17 digits, so that 90 arrives as pi/2
       // and the snap grid is not turned off the angle the user typed.
       argument = "(* " + argument + " " + DegreeToRadian + ")";

@@ -8,9 +8,12 @@
 // one numbered setting block for each changed variable row whose value can be written,
 // and the tail. Reads the row tables and changes nothing.
 //
-// Numeric and point values get a "0" before every period that follows no digit. A value
-// of a numeric or point type is written only when it is not empty and holds nothing but
-// the characters AllowedCharacters gives for its type; any other such value, and every
+// Numeric and point values are written in the form AutoLISP reads as their kind: integers
+// without leading zeros, reals always with a digit on both sides of the period (5 as 5.0,
+// -.5 as -0.5), points as quoted lists of such reals. A value of a numeric or point type is
+// written only when it holds nothing but the characters AllowedCharacters gives for its
+// type and has that form: an integer of 0 ... 32767, a real within a double's range, a
+// point of two or three reals. Any other such value, and every
 // "RO" row or row of an unknown type, is left out without using up a block number, so
 // no value can change what the script does beyond setting its own variable. A text
 // ("S") value that is one well-formed AutoLISP string is written as it stands; any other

@@ -18,7 +18,7 @@ namespace {
 
 struct Case {
   const char* type;
-  const char* value;
+  std::string value;
   bool passes;
 };
 
@@ -28,12 +28,17 @@ TEST(ValuePasses, ByTypeCode) {
       {"I2", "2", true}, {"I2", "20", false}, {"I2", "02", true}, {"I1", "011", false},
       {"I1", "01", true}, {"I4", "10", false}, {"I4", "4", true}, {"I8", "0008", true},
       {"I1", "00000000000000000000000000000001", true}, {"I3", "3a", false},
-      {"IP", "0", true}, {"IP", "123456789012345678901234567890", true}, {"IP", "-1", false},
-      {"IP", "1.5", false},
+      // IP: AutoCAD's integers are 16-bit, so 0 ... 32767 however many leading zeros.
+      {"IP", "0", true}, {"IP", "32767", true}, {"IP", "000000000000032767", true},
+      {"IP", "32768", false}, {"IP", "70000", false}, {"IP", "99999999999999999999", false},
+      {"IP", "123456789012345678901234567890", false}, {"IP", "-1", false}, {"IP", "1.5", false},
       // One decimal number; a minus only for R.
       {"R", "-1.5", true}, {"R", ".5", true}, {"R", "5.", true}, {"R", "-", false},
       {"R", ".", false}, {"R", "1.2.3", false}, {"R", "1-2", false}, {"RP", "-1", false},
-      {"RP", "0.0625", true}, {"RP", "25.4", true},
+      {"RP", "0.0625", true}, {"RP", "25.4", true}, {"R", "-9999999999999999999", true},
+      // Within a double's range only; a value read from the file may be that long.
+      {"R", "1" + std::string(308, '0'), true}, {"R", "2" + std::string(308, '0'), false},
+      {"P", "1,-1" + std::string(400, '0'), false},
       // Points: two or three numbers separated by single commas.
       {"P", "1,2", true}, {"P", "1.5,2.5,0", true}, {"P", "-1,-2.5", true}, {"P", "1", false},
       {"P", "1,2,3,4", false}, {"P", "1.1.1,2", false}, {"P", ",,", false},

@@ -77,17 +77,20 @@ TEST_F(ScriptTest, ValueForms) {
     const char* setvar;
   };
   for (const Case& c : {
-           Case{"angbase", "90", "(setvar \"angbase\" (* 90 0.017453292519943295))"},
+           Case{"angbase", "90", "(setvar \"angbase\" (* 90.0 0.017453292519943295))"},
            Case{"snapang", "-.5", "(setvar \"snapang\" (* -0.5 0.017453292519943295))"},
-           Case{"limmin", "0,0", "(setvar \"limmin\" '(0 0))"},
-           Case{"insbase", "1.5,2.25,0", "(setvar \"insbase\" '(1.5 2.25 0))"},
-           Case{"snapbase", "1,.5,-.5", "(setvar \"snapbase\" '(1 0.5 -0.5))"},
+           Case{"limmin", "0,0", "(setvar \"limmin\" '(0.0 0.0))"},
+           Case{"insbase", "1.5,2.25,0", "(setvar \"insbase\" '(1.5 2.25 0.0))"},
+           Case{"snapbase", "1,.5,-.5", "(setvar \"snapbase\" '(1.0 0.5 -0.5))"},
            Case{"dimscale", ".5", "(setvar \"dimscale\" 0.5)"},
            Case{"elevation", "-.5", "(setvar \"elevation\" -0.5)"},
-           Case{"elevation", "..5", "(setvar \"elevation\" 0.0.5)"},
-           Case{"pdsize", "10.5", "(setvar \"pdsize\" 10.5)"},
-           Case{"surfu", "007", "(setvar \"surfu\" 007)"},
-           Case{"cmdecho", "011", "(setvar \"cmdecho\" 011)"},
+           Case{"elevation", "5.", "(setvar \"elevation\" 5.0)"},
+           // A real AutoLISP would otherwise read as an integer it cannot hold.
+           Case{"elevation", "-9999999999999999999", "(setvar \"elevation\" -9999999999999999999.0)"},
+           Case{"pdsize", "0010.50", "(setvar \"pdsize\" 10.50)"},
+           Case{"surfu", "007", "(setvar \"surfu\" 7)"},
+           Case{"aflags", "32767", "(setvar \"aflags\" 32767)"},
+           Case{"cmdecho", "000", "(setvar \"cmdecho\" 0)"},
        }) {
     SetUp();
     Change(c.name, c.value);
@@ -142,6 +145,13 @@ TEST_F(ScriptTest, NumericValuesOutsideTheirCharactersAreLeftOut) {
   Change("dimstyle", "STANDARD");  // read-only: never written
   RowType[FindRow("textsize")] = "XY";
   Change("textsize", "1");
+  // No form AutoLISP reads as the variable's kind: beyond 16 bits, beyond a double, not
+  // one number, not two or three coordinates.
+  Change("aflags", "70000");
+  Change("dragp1", "99999999999999999999");
+  Change("pdsize", "2" + std::string(308, '0'));
+  Change("thickness", "..5");
+  Change("insbase", "1,2,3,4");
   Change("ucsicon", "2");
   EXPECT_EQ(SetvarLines(), (std::vector<std::string>{"(setvar \"blipmode\" 0)",
                                                       "(setvar \"ucsicon\" 2)"}));
@@ -155,7 +165,7 @@ TEST_F(ScriptTest, BlocksAreNumberedWithoutGapsInRowOrder) {
   EXPECT_EQ(BlockNumberLines(), (std::vector<std::string>{"(if (= el  0 )", "(if (= el  1 )",
                                                            "(if (= el  2 )"}));
   EXPECT_EQ(SetvarLines(),
-            (std::vector<std::string>{"(setvar \"blipmode\" 0)", "(setvar \"gridunit\" '(2 2))",
+            (std::vector<std::string>{"(setvar \"blipmode\" 0)", "(setvar \"gridunit\" '(2.0 2.0))",
                                       "(setvar \"ucsicon\" 0)"}));
 }
 
@@ -178,7 +188,7 @@ TEST_F(ScriptTest, TwoPointsEachCarryTheirOwnCoordinates) {
   Change("gridunit", "0.5,0.5");
   Change("snapunit", "1,2");
   EXPECT_EQ(SetvarLines(), (std::vector<std::string>{"(setvar \"gridunit\" '(0.5 0.5))",
-                                                      "(setvar \"snapunit\" '(1 2))"}));
+                                                      "(setvar \"snapunit\" '(1.0 2.0))"}));
 }
 
 TEST_F(ScriptTest, UnchangedRowsNeverAppearAndTablesStayAsTheyWere) {

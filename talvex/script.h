@@ -20,11 +20,13 @@
 // is written as the string that holds it.
 std::string ScriptText();
 
-// Writes ScriptText() to $$$.lsp in the current directory: to a new file beside it first,
-// then renamed over it, so an existing $$$.lsp (or a link by that name) is replaced whole
-// and an interrupted write leaves the old one, if any, as it was. A replaced regular file's
-// mode is kept. On failure the new file is removed and FatalError says why, e.g.
-// "$$$.lsp: No space left on device".
+// Writes ScriptText() to $$$.lsp in the current directory: to a file without a name first
+// (O_TMPFILE), linked in as $$$.lsp once complete, so that nothing stays behind beside it
+// whatever ends the program; where the file system cannot do that, to a named file beside
+// it, renamed over it. An existing $$$.lsp (or a link by that name) is replaced whole, and
+// a write that fails leaves the old one, if any, as it was. A replaced regular file's
+// permission bits are kept, never a set-user-ID, set-group-ID or sticky bit. On failure
+// FatalError says why, e.g. "$$$.lsp: No space left on device".
 //
 // Where the folder refuses a new file (EACCES, EPERM) but holds a regular $$$.lsp the user
 // may write, that file is truncated, written and synced in place. The signals that end or

@@ -19,25 +19,41 @@ bool ValuePasses(const std::string& type_code, const std::string& value) {
   return true;
 }
 
+namespace {
+
+// A value longer than the field can only be replaced whole: editing it in the field would
+// drop what the field cannot show.
+constexpr const char* LongerValueMessage = "The value is longer than the field: type a new one to replace it whole.";
+
+// A one-line message in the value editor's colours; any key closes it.
+void ShowMessage(const std::string& text) {
+  std::string answer;
+  int16_t message_row = 100;
+  int16_t message_column = 100;
+  MessageBox(text, "", answer, message_row, message_column, 87, 22);
+}
+
+}  // namespace
+
 bool EDITVALUE(int16_t row) {
   const std::string caption = "@" + RowName[row];
   const std::string& type_code = RowType[row];
   if (type_code == "RO") {
-    std::string answer;
-    int16_t message_row = 100;
-    int16_t message_column = 100;
-    MessageBox(RowName[row] + " is a read-only variable.", "", answer, message_row, message_column, 87, 22);
+    ShowMessage(RowName[row] + " is a read-only variable.");
     return false;
   }
-  // Esc is always a way out: it leaves the variable as it was before this edit, whatever
-  // was typed or refused meanwhile and whatever the window's trimming and cut to its
-  // width would make of the old value. Only Enter with a failing value opens the window
-  // again, on the failed text.
+  // Esc is always a way out, and so is Enter on a field the user has not changed: they
+  // leave the variable as it was before this edit, whatever was typed or refused meanwhile.
+  // Only Enter with a changed value that fails opens the window again, on the failed text.
   std::string value = RowValue[row];
   for (;;) {
-    int16_t accepted = 0;
+    int16_t accepted = InputLeft;
     InputWindow(caption, "a", 100, 100, 20, 87, AllowedCharacters(type_code), value, accepted, 122);
-    if (accepted == 0) return true;
+    if (accepted == InputLeft) return true;
+    if (accepted == InputLongerValue) {
+      ShowMessage(LongerValueMessage);
+      continue;
+    }
     if (ValuePasses(type_code, value)) break;
   }
   if (value != RowValue[row]) RowChanged[row] = 1;

@@ -114,8 +114,8 @@ TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
       {Limmin, "", ""},                            // an empty line from the file
       {Limmin, "0.0,0.0", "1"},                    // one refusal
       {Cmdecho, "1", "11"},                        // a refused range
-      {Dimapost, "  \"mm\"  ", ""},                // trimmed by the window
-      {Dimapost, "\"a suffix of 25 letters\"", ""},  // cut by the window
+      {Dimapost, "  \"mm\"  ", ""},                // shown trimmed
+      {Dimapost, "\"a suffix of 25 letters\"", ""},  // longer than the field
   };
   for (const auto& c : cases) {
     console = pc::ScriptedConsole();
@@ -135,10 +135,35 @@ TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
   EXPECT_EQ(RowChanged[Cmdecho], 1);
 }
 
-TEST_F(EditValue, TrimmedOrCutValueTakenWithEnterCountsAsChanged) {
-  console.key(Enter);
-  ASSERT_TRUE(Edit(Dimapost, "  \"mm\"  "));
-  EXPECT_EQ(RowValue[Dimapost], "\"mm\"");
+// Enter on a field no key changed is Esc; a value longer than the field is kept whole or
+// replaced whole, and a key that would edit it in part says so and opens the window again.
+TEST_F(EditValue, NoValueChangesUnlessTheUserChangesIt) {
+  const std::string long26 = "\"abcdefghijklmnopqrstuvwx\"";
+  ASSERT_EQ(long26.size(), 26u);
+  for (const std::string& value : {std::string("  \"mm\"  "), long26}) {
+    console = pc::ScriptedConsole();
+    console.key(Enter);
+    RowChanged[Dimapost] = 0;
+    ASSERT_TRUE(Edit(Dimapost, value));
+    EXPECT_EQ(RowValue[Dimapost], value);
+    EXPECT_EQ(RowChanged[Dimapost], 0) << value;
+  }
+
+  console = pc::ScriptedConsole();
+  int windows = 0;
+  console.key(Right).then([&] {
+    EXPECT_NE(text(13, 1, 80).find("The value is longer than the field: type a new one to replace it whole."),
+              std::string::npos)
+        << text(13, 1, 80);
+  });
+  console.key('x').then([&] {
+    ++windows;
+    EXPECT_EQ(text(14, 31, 21), long26.substr(0, 20) + "\x1A") << "the window again, as it was";
+  });
+  console.type("\"in\"").key(Enter);
+  ASSERT_TRUE(Edit(Dimapost, long26));
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(RowValue[Dimapost], "\"in\"");
   EXPECT_EQ(RowChanged[Dimapost], 1);
 }
 

@@ -12,7 +12,7 @@ bool ValuePasses(const std::string& type_code, const std::string& value) {
   const std::string& allowed = AllowedCharacters(type_code);
   if (!allowed.empty() && value.find_first_not_of(allowed) != std::string::npos) return false;
   const long highest = IntegerTypeHighest(type_code);
-  if (highest >= 0) return AutoLispInteger(value, 0, highest).has_value();
+  if (highest >= 0) return AutoLispInteger(value, highest).has_value();
   if (type_code == "R") return AutoLispReal(value, true).has_value();
   if (type_code == "RP") return AutoLispReal(value, false).has_value();
   if (type_code == "P") return AutoLispPoint(value).has_value();

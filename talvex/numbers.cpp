@@ -16,21 +16,16 @@ std::string WithoutLeadingZeros(const std::string& digits) {
 
 }  // namespace
 
-std::optional<std::string> AutoLispInteger(const std::string& text, long lowest, long highest) {
-  std::size_t i = 0;
-  const bool negative = lowest < 0 && !text.empty() && text[0] == '-';
-  if (negative) i = 1;
-  if (i == text.size()) return std::nullopt;
-  for (std::size_t k = i; k < text.size(); ++k) {
-    if (!IsDigit(text[k])) return std::nullopt;
+std::optional<std::string> AutoLispInteger(const std::string& text, long highest) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (!IsDigit(c)) return std::nullopt;
   }
-  const std::string digits = WithoutLeadingZeros(text.substr(i));
+  const std::string digits = WithoutLeadingZeros(text);
   // Six digits hold every 16-bit value; more can only be out of range, and need no
   // arithmetic that could overflow.
-  if (digits.size() > 6) return std::nullopt;
-  const long value = (negative ? -1 : 1) * std::stol(digits);
-  if (value < lowest || value > highest) return std::nullopt;
-  return value == 0 ? "0" : (negative ? "-" : "") + digits;
+  if (digits.size() > 6 || std::stol(digits) > highest) return std::nullopt;
+  return digits;
 }
 
 std::optional<std::string> AutoLispReal(const std::string& text, bool minus_allowed) {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-// `text` as an AutoLISP integer, without leading zeros, when it is digits only (after one
-// minus where `lowest` is negative) and its value lies in lowest ... highest.
-std::optional<std::string> AutoLispInteger(const std::string& text, long lowest, long highest);
+// `text` as an AutoLISP integer, without leading zeros, when it is digits only and its
+// value is at most `highest`.
+std::optional<std::string> AutoLispInteger(const std::string& text, long highest);
 
 // `text` as an AutoLISP real when it is one decimal number (a minus where `minus_allowed`,
 // digits with at most one period, one digit at least) within a double's range: always with
@@ -22,5 +22,6 @@ std::optional<std::string> AutoLispPoint(const std::string& text);
 // AutoCAD's integer system variables are 16-bit; none of those TALVEX edits is negative.
 constexpr long LargestInteger = 32767;
 
-// The largest value of an integer type code: n for "I1" ... "I8", LargestInteger for "IP"; -1 for a type code that is not an integer's.
+// The largest value of an integer type code: n for "I1" ... "I8", LargestInteger for
+// "IP"; -1 for a type code that is not an integer's.
 long IntegerTypeHighest(const std::string& type_code);

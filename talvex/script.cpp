@@ -113,7 +113,7 @@ std::string AutoLispString(const std::string& text) {
 // 16 bits, reals with a digit on both sides of the period, points as quoted lists of reals;
 // nothing for a value that has no such form.
 std::optional<std::string> NumberForm(const std::string& type, const std::string& value) {
-  if (IntegerTypeHighest(type) >= 0) return AutoLispInteger(value, 0, LargestInteger);
+  if (IntegerTypeHighest(type) >= 0) return AutoLispInteger(value, LargestInteger);
   if (type == "P") {
     const auto point = AutoLispPoint(value);
     if (!point) return std::nullopt;

@@ -5,9 +5,12 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <system_error>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -293,15 +296,31 @@ void CheckBalanced(std::string_view text, const What& what) {
   FUZZ_CHECK(depth == 0, what() + ": " + std::to_string(depth) + " parentheses are not closed");
 }
 
-// AutoLISP reads no number with a period that follows no digit, so the script puts a 0
-// before each such period.
-std::string ZeroBeforePeriods(const std::string& value) {
-  std::string normal;
-  for (const char c : value) {
-    if (c == '.' && (normal.empty() || normal.back() < '0' || normal.back() > '9')) normal += '0';
-    normal += c;
+// The number a value's text stands for (".5", "5." and "007" as they read), or nothing.
+std::optional<double> NumberOf(std::string_view text) {
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// AutoLISP reads an integer as digits without leading zeros and a real only with a digit
+// on both sides of its period; the script writes its numbers so, equal to the values.
+bool WrittenAs(std::string_view written, std::string_view value, bool real) {
+  const std::size_t digits_from = !written.empty() && written[0] == '-' ? 1 : 0;
+  const std::string_view digits = written.substr(digits_from);
+  const std::size_t period = digits.find('.');
+  if (real) {
+    if (period == std::string_view::npos || period == 0 || period + 1 == digits.size()) return false;
+  } else if (period != std::string_view::npos || digits_from != 0) {
+    return false;
   }
-  return normal;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != period && (digits[i] < '0' || digits[i] > '9')) return false;
+  }
+  if (digits.size() > 1 && digits[0] == '0' && digits[1] != '.') return false;
+  const auto number = NumberOf(written);
+  return number && number == NumberOf(value);
 }
 
 void CheckSetvar(std::string_view line, int16_t row) {
@@ -325,16 +344,40 @@ void CheckSetvar(std::string_view line, int16_t row) {
                what() + ": the string is not the value \"" + value + "\"");
     return;
   }
-  const std::string normal = ZeroBeforePeriods(value);
-  FUZZ_CHECK(ValuePasses(type, normal), what() + ": the number written does not pass as " + type);
-  std::string want = normal;
   if (type == "P") {
-    std::replace(want.begin(), want.end(), ',', ' ');
-    want = "'(" + want + ")";
-  } else if (IsAngleVariable(name)) {
-    want = "(* " + normal + " 0.017453292519943295)";
+    FUZZ_CHECK(argument.size() > 3 && argument.substr(0, 2) == "'(" && argument.back() == ')',
+               what() + ": the argument is not a quoted list");
+    const std::string_view list = argument.substr(2, argument.size() - 3);
+    std::size_t at = 0;
+    std::size_t value_at = 0;
+    int coordinates = 0;
+    for (;;) {
+      const std::size_t blank = list.find(' ', at);
+      const std::size_t comma = value.find(',', value_at);
+      FUZZ_CHECK((blank == std::string_view::npos) == (comma == std::string::npos),
+                 what() + ": the list has not the value's coordinates");
+      FUZZ_CHECK(WrittenAs(list.substr(at, blank - at), std::string_view(value).substr(value_at, comma - value_at), true),
+                 what() + ": a coordinate is not the value's as a real");
+      ++coordinates;
+      if (blank == std::string_view::npos) break;
+      at = blank + 1;
+      value_at = comma + 1;
+    }
+    FUZZ_CHECK(coordinates == 2 || coordinates == 3, what() + ": not two or three coordinates");
+    return;
   }
-  FUZZ_CHECK(argument == want, what() + ": the argument is not " + want);
+  const bool real = type == "R" || type == "RP";
+  std::string_view number = argument;
+  if (IsAngleVariable(name)) {
+    constexpr std::string_view open = "(* ";
+    constexpr std::string_view close = " 0.017453292519943295)";
+    FUZZ_CHECK(argument.size() > open.size() + close.size() && argument.substr(0, open.size()) == open &&
+                   argument.substr(argument.size() - close.size()) == close,
+               what() + ": the angle is not turned into radians");
+    number = argument.substr(open.size(), argument.size() - open.size() - close.size());
+  }
+  FUZZ_CHECK(WrittenAs(number, value, real), what() + ": the argument is not the value as " +
+                                                 (real ? "an AutoLISP real" : "an AutoLISP integer"));
 }
 
 // The lines of a script, each without its CR LF, into `lines`; every line must have one,

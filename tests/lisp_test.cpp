@@ -43,7 +43,7 @@ class UpdateScriptInLisp : public EditedTablesTest {
     Change("insbase", "1.5,2.25,0");
     Change("ucsicon", "2");
     return {{"angbase", "1.5708"},  {"blipmode", "0"},         {"dimapost", "\"mm\""},
-            {"dimscale", "0.5"},    {"gridunit", "(0.5 0.5)"}, {"insbase", "(1.5 2.25 0)"},
+            {"dimscale", "0.5"},    {"gridunit", "(0.5 0.5)"}, {"insbase", "(1.5 2.25 0.0)"},
             {"ucsicon", "2"}};
   }
 
@@ -236,7 +236,7 @@ TEST_F(LoaderInLisp, EndLeavesAScriptThatIsLoadedAndGone) {
   EXPECT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_EQ(run.setvars, (Setvars{{"cmdecho", "0"},
                                   {"dimapost", "\"mm\""},
-                                  {"limmax", "(420 297)"},
+                                  {"limmax", "(420.0 297.0)"},
                                   {"snapang", "0.785398"}}));
   EXPECT_EQ(run.Events("command"),
             (std::vector<std::string>{"\"TALVEX\"", "\"shell\" \"del $$$.lsp\""}));

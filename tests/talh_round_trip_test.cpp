@@ -70,7 +70,7 @@ TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
     EXPECT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_TRUE(run.Events("error").empty()) << run.errors;
     EXPECT_EQ(run.setvars, (std::vector<std::pair<std::string, std::string>>{
-                               {"aflags", "3"}, {"limmax", "(420 297)"}, {"ucsicon", "2"}}));
+                               {"aflags", "3"}, {"limmax", "(420.0 297.0)"}, {"ucsicon", "2"}}));
     EXPECT_FALSE(fs::exists(drawing + "/$$$.lsp")) << "the script deletes itself";
     EXPECT_EQ(tmux::read_file(drawing + "/talvex.dat"), values) << "TALVEX never writes it";
   }

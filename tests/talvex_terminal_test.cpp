@@ -290,7 +290,7 @@ TEST(TalvexInTerminal, ArrowsMouseTwoValuesAndAPointThenEndWritesThemInCatalogue
   s.expect_terminal_given_back("END");
   EXPECT_EQ(s.entries(), (std::set<std::string>{"$$$.lsp", "talvex.dat"}));
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"cmdecho", "0"}, {"limmax", "(20 15)"}, {"pickbox", "5"}};
+      {"cmdecho", "0"}, {"limmax", "(20.0 15.0)"}, {"pickbox", "5"}};
   EXPECT_EQ(SetvarCalls(s.script()), expected);
 }
 

@@ -180,6 +180,17 @@ class LoaderInLisp : public ::testing::Test {
   WorkFolder folder_;
 };
 
+// The loader is copied to the DOS side as it stands, so it is a DOS text file: every line
+// ends in CR LF, as an editor there would have saved it.
+TEST_F(LoaderInLisp, IsADosTextFile) {
+  const std::string text = WorkFolder::Read("TAL.LSP");
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.back(), '\n');
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a line without CR before byte " << at;
+  }
+}
+
 TEST_F(LoaderInLisp, WritesTheValuesOfANewDrawingAsTheSample) {
   const LispRun run = RunLoader(NewDrawing());
   EXPECT_EQ(run.exit_code, 0) << run.errors;

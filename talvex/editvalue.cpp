@@ -56,6 +56,8 @@ bool Point(const std::string& s) {
 
 }  // namespace
 
+const StoredForm* StoredValueForm = nullptr;
+
 bool ValuePasses(const std::string& type_code, const std::string& value) {
   if (value.empty()) return false;
   const std::string& allowed = AllowedCharacters(type_code);
@@ -84,12 +86,12 @@ bool EDITVALUE(int16_t row) {
   // was typed or refused meanwhile and whatever the window's trimming and cut to its
   // width would make of the old value. Only Enter with a failing value opens the window
   // again, on the failed text.
-  std::string value = RowValue[row];
+  std::string value = StoredValueForm != nullptr ? StoredValueForm->edit_text(row) : RowValue[row];
   for (;;) {
     int16_t accepted = 0;
     InputWindow(caption, "a", 100, 100, 20, 87, AllowedCharacters(type_code), value, accepted, 122);
     if (accepted == 0) return true;
-    if (ValuePasses(type_code, value)) break;
+    if (ValuePasses(type_code, value) && (StoredValueForm == nullptr || StoredValueForm->fits(row, value))) break;
   }
   if (value != RowValue[row]) RowChanged[row] = 1;
   RowValue[row] = value;

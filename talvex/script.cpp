@@ -3,7 +3,6 @@
 #include "talvex/script.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
+#include "talvex/safe_write.h"
 
 namespace {
 
@@ -50,17 +50,6 @@ bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 bool IsControl(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code < 32 || code == 127;
-}
-
-// AutoLISP does not take .5 or -.5 for numbers: every period must follow a digit.
-std::string NormaliseNumber(const std::string& value) {
-  std::string normal;
-  normal.reserve(value.size() + 4);
-  for (char c : value) {
-    if (c == '.' && (normal.empty() || !IsDigit(normal.back()))) normal += '0';
-    normal += c;
-  }
-  return normal;
 }
 
 bool HoldsOnly(const std::string& value, const std::string& allowed) {
@@ -146,49 +135,8 @@ std::string SetvarLine(const std::string& name, const std::string& type,
   return "(setvar \"" + name + "\" " + argument + ")";
 }
 
-// While the new script is written: the signals that end the program or stop it wait until
-// the file is complete or removed, and a file-size limit gives an error, not a kill.
-class WriteGuard {
- public:
-  WriteGuard() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &old_mask_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &old_xfsz_);
-  }
-  ~WriteGuard() {
-    sigaction(SIGXFSZ, &old_xfsz_, nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-  WriteGuard(const WriteGuard&) = delete;
-  WriteGuard& operator=(const WriteGuard&) = delete;
-
- private:
-  sigset_t old_mask_{};
-  struct sigaction old_xfsz_ {};
-};
-
 [[noreturn]] void Fail(int error) {
   throw FatalError(std::string(ScriptFile) + ": " + std::strerror(error));
-}
-
-// 0, or the errno of what failed.
-int WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (wrote == 0) return ENOSPC;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return 0;
 }
 
 // The mode a new script gets: that of the $$$.lsp it replaces, so that a script the user
@@ -241,6 +189,16 @@ int RewriteInPlace(const std::string& text) {
 }
 
 }  // namespace
+
+std::string NormaliseNumber(const std::string& value) {
+  std::string normal;
+  normal.reserve(value.size() + 4);
+  for (char c : value) {
+    if (c == '.' && (normal.empty() || !IsDigit(normal.back()))) normal += '0';
+    normal += c;
+  }
+  return normal;
+}
 
 std::string ScriptText() {
   std::string script;

@@ -17,6 +17,10 @@
 // is written as the string that holds it.
 std::string ScriptText();
 
+// A number as AutoLISP reads it: a "0" before every period that follows no digit, so .5
+// becomes 0.5 and -.5 -0.5.
+std::string NormaliseNumber(const std::string& value);
+
 // Writes ScriptText() to $$$.lsp in the current directory: to a new file beside it first,
 // then renamed over it, so an existing $$$.lsp (or a link by that name) is replaced whole
 // and an interrupted write leaves the old one, if any, as it was. A replaced regular file's

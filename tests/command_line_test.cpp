@@ -30,6 +30,10 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
       {"talguide", "--help", 0, "Usage: talguide [--help | --version]\n", ""},
       {"talguide", "--version", 0, "talguide (TALVEN) 1.2\n", ""},
       {"talguide", "--versions", 2, "", "talguide: unknown argument '--versions'\nUsage: talguide"},
+      // A drawing is read before the terminal is taken: a refusal needs none.
+      {"talvex", "missing.dxf", 1, "", "talvex: missing.dxf: No such file or directory\n"},
+      {"talvex", "/dev/null", 1, "", "talvex: /dev/null: not a regular file\n"},
+      {"talvex", TALVEN_SOURCE_DIR "/talvex/tests/dxf/lf.dxf", 1, "", "talvex: not a terminal"},
       // No argument: the program wants its terminal, as before.
       {"talvex", "", 1, "", "talvex: not a terminal"},
       {"talguide", "", 1, "", "talguide: not a terminal"},

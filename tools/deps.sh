@@ -32,6 +32,9 @@ needs_test() {
   need sbcl command -v sbcl
   need dialog command -v dialog
   need python3 command -v python3
+  # Independent DXF readers for drawings TALVEX wrote: dxflib (C++) and ezdxf's audit.
+  need libdxflib-dev have_file /usr/include/dxflib/dl_dxf.h
+  need python3-ezdxf /usr/bin/python3 -c "import ezdxf"
 }
 
 # The fuzzer runtime of the clang that is installed, wherever its version keeps it;

@@ -589,7 +589,9 @@ DxfDrawing ParseDxf(const std::string& name, const std::function<std::size_t(std
   }
   // In paper space (TILEMODE 0) the current viewport is a paper-space one, which the VPORT
   // table does not describe.
-  const std::size_t tilemode = static_cast<std::size_t>(FindRow("tilemode") - FirstVariableRow);
+  const std::size_t tilemode = static_cast<std::size_t>(
+      std::find_if(DxfTable.begin(), DxfTable.end(), [](const DxfStorage& e) { return e.name == "tilemode"; }) -
+      DxfTable.begin());
   const bool paper_space = drawing.values[tilemode].state == State::Present && drawing.values[tilemode].text == "0";
 
   for (std::size_t k = 0; k < DxfTable.size(); ++k) {

@@ -82,10 +82,10 @@ std::array<std::string, DocLineCount> build_document() {
       {72, "information about the program."},  // 62
       {72, ""},  // 63
       {72, "THE INDEX"},  // 64
-      {72, "Pick INDEX from the options menu, find the subject you want in the"},  // 65
-      {72, "index and pick it. The index takes you to the matching variable, ready"},  // 66
-      {72, "for help or a change."},  // 67
-      {72, ""},  // 68
+      {72, "Pick INDEX from the options menu and pick a subject: it takes you to"},  // 65
+      {72, "the matching variable, ready for help or a change."},  // 66
+      {72, "A DRAWING FILE: TALVEX PLAN.DXF shows what an R10-R12 DXF file stores;"},  // 67
+      {72, "END writes back only the changed values and keeps every other byte."},  // 68
       {72, "REQUIREMENTS"},  // 69
       {72, "TALVEN needs AutoCAD Release 11/386. It works with a colour or a"},  // 70
       {72, "monochrome display, and with a mouse when a mouse driver is loaded."},  // 71

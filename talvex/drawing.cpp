@@ -18,9 +18,11 @@ constexpr const char* NotStored = "not stored in a drawing";
 
 std::size_t Index(int16_t row) { return static_cast<std::size_t>(row - FirstVariableRow); }
 
+// A variable the file lacks starts empty, not from "not in this file"; any other from the
+// value as it now stands, an earlier edit's included.
 std::string EditText(int16_t row) {
-  const DxfValue& value = Drawing->values[Index(row)];
-  return value.state == DxfValue::State::Present ? value.text : std::string();
+  const bool absent = Drawing->values[Index(row)].state == DxfValue::State::Absent;
+  return absent && RowChanged[row] == 0 ? std::string() : RowValue[row];
 }
 
 bool Fits(int16_t row, const std::string& value) { return DxfValueFits(*Drawing, Index(row), value); }

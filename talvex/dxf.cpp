@@ -888,8 +888,11 @@ void WriteDxf(const DxfDrawing& drawing, const std::string& new_prefix) {
   int error = WriteAll(written.get(), new_prefix);
   if (error == 0) error = CopyRest(original.get(), static_cast<off_t>(drawing.prefix.size()), written.get());
   if (error == 0 && ::fchmod(written.get(), st.st_mode & 0777) != 0) error = errno;
-  // The owner is kept where the user may keep it (root, or the user's own file).
-  if (error == 0 && ::fchown(written.get(), st.st_uid, st.st_gid) != 0) error = 0;
+  // The owner is kept where the user may give it (root); elsewhere the file becomes the
+  // user's own, as any editor's save makes it.
+  if (error == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    if (::fchown(written.get(), st.st_uid, st.st_gid) != 0) errno = 0;
+  }
   if (error == 0 && ::fsync(written.get()) != 0 && errno != EINVAL) error = errno;
   const int close_error = written.close();
   if (error == 0) error = close_error;

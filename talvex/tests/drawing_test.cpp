@@ -109,6 +109,19 @@ TEST_F(OnDrawing, EditOfAMissingVariableStartsEmptyAndAddsIt) {
   EXPECT_EQ(WorkFolder::Read("drawing.dxf"), expected);
 }
 
+TEST_F(OnDrawing, SecondEditStartsFromTheFirstOnesValue) {
+  Open("no_limmax.dxf");
+  Edit(Dimscale, "2.5");
+  Edit(Limmax, "12,9");
+  GoToRow(Dimscale);
+  console.key(Enter).key(Enter).then([this] { EXPECT_EQ(text(14, 31, 4), "2.5 "); });
+  console.key(Esc);
+  GoToRow(Limmax);
+  console.key(Enter).key(Enter).then([this] { EXPECT_EQ(text(14, 31, 5), "12,9 "); });
+  Run();
+  EXPECT_FALSE(ended);
+}
+
 TEST_F(OnDrawing, ValueTheFileCannotHoldReopensTheWindow) {
   Open("lf.dxf");
   Edit(Limmax, "1,2,3");

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -131,6 +133,8 @@ void Ezdxf(benchmark::State& state, const char* code) {
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+      // What the script prints would only come between the benchmark's lines.
+      std::freopen("/dev/null", "w", stdout);
       ::execl("/usr/bin/python3", "python3", "-c", code, path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

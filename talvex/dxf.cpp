@@ -308,7 +308,8 @@ class PairReader {
       if (scan_ - next_ > DxfMaxLine + 1) FailAt(line_ + 1, "longer than " + std::to_string(DxfMaxLine) + " characters");
       if (!at_end_ && !Fill()) at_end_ = true;
       if (at_end_) {
-        if (next_ == bytes_.size()) return false;
+        // Where the reading stopped, a line may go on in the file.
+        if (next_ == bytes_.size() || stopped_) return false;
         // A last line without a line end.
         span = {next_, bytes_.size() - next_};
         next_ = scan_ = bytes_.size();

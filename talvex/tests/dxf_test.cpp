@@ -134,6 +134,27 @@ TEST_F(DrawingFile, ViewportThatCannotBeToldIsReadOnly) {
   EXPECT_EQ(header_only.values[Index("limmax")].text, "12.0,9.0");
 }
 
+TEST_F(DrawingFile, ReadingStopsAtItsLimit) {
+  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  std::string layers;
+  while (layers.size() < DxfMaxHeader) layers += "  0\nLAYER\n  2\nWALLS\n 70\n     0\n 62\n     7\n  6\nCONTINUOUS\n";
+  // A long table before the viewport's: the header is read, the viewport is not found.
+  std::string tables = lf;
+  tables.insert(tables.find("  0\nTABLE\n  2\nVPORT"), "  0\nTABLE\n  2\nLAYER\n 70\n     1\n" + layers + "  0\nENDTAB\n");
+  WorkFolder::Write("tables.dxf", tables);
+  const DxfDrawing drawing = ReadDxf("tables.dxf");
+  EXPECT_EQ(drawing.values[Index("limmax")].text, "12.0,9.0");
+  EXPECT_EQ(drawing.values[Index("snapmode")].state, State::Missing);
+  EXPECT_LT(drawing.prefix.size(), 2048u);
+  // A header that long is no drawing's.
+  std::string header = lf;
+  std::string variables;
+  while (variables.size() < DxfMaxHeader) variables += "  9\n$X" + std::to_string(variables.size()) + "\n 70\n     0\n";
+  header.insert(header.find("  9\n$INSBASE"), variables);
+  WorkFolder::Write("header.dxf", header);
+  EXPECT_EQ(Refusal("header.dxf"), "header.dxf: no end of the HEADER section in its first 4 MB");
+}
+
 TEST_F(DrawingFile, RefusalsNameTheFileAndTheReason) {
   const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
   const auto edited = [&](const std::string& from, const std::string& to) {

@@ -237,7 +237,6 @@ struct Pair {
   int16_t code;
   std::size_t code_offset;  // the start of the code line
   Span value;
-  std::size_t end;  // after the value line's end
 };
 
 // The file's lines and group pairs, read as they are needed.
@@ -264,7 +263,10 @@ class PairReader {
       const std::string_view code_text = Trimmed(View(code_line));
       if (code_text.empty() || code_text.size() > 4 ||
           !std::all_of(code_text.begin(), code_text.end(), IsDigit)) {
-        FailAt(line_, "not a group code");
+        if (!stop_allowed_) FailAt(line_, "not a group code");
+        // Past the header a damaged file only hides the viewport, and is copied on as it is.
+        stopped_ = true;
+        return false;
       }
       pair.code = static_cast<int16_t>(std::atoi(std::string(code_text).c_str()));
       if (!Line(pair.value)) {
@@ -272,7 +274,6 @@ class PairReader {
         if (stop_allowed_) return false;
         Fail("ends inside the HEADER section");
       }
-      pair.end = next_;
       if (pair.code != 999) return true;
     }
   }
@@ -287,9 +288,6 @@ class PairReader {
   void AllowStop() { stop_allowed_ = true; }
   bool stopped() const { return stopped_; }
 
-  // The line end of the file's first line.
-  std::string first_line_end;
-
  private:
   bool Line(Span& span) {
     for (;;) {
@@ -297,15 +295,14 @@ class PairReader {
       if (newline != std::string::npos) {
         std::size_t end = newline;
         if (end > next_ && bytes_[end - 1] == '\r') --end;
-        if (end - next_ > DxfMaxLine) FailAt(line_ + 1, "longer than " + std::to_string(DxfMaxLine) + " characters");
-        if (line_ == 0) first_line_end = end < newline ? "\r\n" : "\n";
+        if (end - next_ > DxfMaxLine) return TooLong();
         span = {next_, end - next_};
         next_ = scan_ = newline + 1;
         ++line_;
         return true;
       }
       scan_ = bytes_.size();
-      if (scan_ - next_ > DxfMaxLine + 1) FailAt(line_ + 1, "longer than " + std::to_string(DxfMaxLine) + " characters");
+      if (scan_ - next_ > DxfMaxLine + 1) return TooLong();
       if (!at_end_ && !Fill()) at_end_ = true;
       if (at_end_) {
         // Where the reading stopped, a line may go on in the file.
@@ -317,6 +314,13 @@ class PairReader {
         return true;
       }
     }
+  }
+
+  // In the header a refusal; after it, where the reading stops.
+  bool TooLong() {
+    if (!stop_allowed_) FailAt(line_ + 1, "longer than " + std::to_string(DxfMaxLine) + " characters");
+    stopped_ = true;
+    return false;
   }
 
   bool Fill() {
@@ -520,7 +524,6 @@ DxfDrawing ParseDxf(const std::string& name, const std::function<std::size_t(std
   if (!reader.Next(pair) || !reader.Is(pair, 0, "SECTION") || !reader.Next(pair) || !reader.Is(pair, 2, "HEADER")) {
     reader.Fail("no HEADER section at its start");
   }
-  drawing.line_end = reader.first_line_end;
 
   // The header's variables, their groups checked once the version is known.
   struct Variable {
@@ -537,6 +540,9 @@ DxfDrawing ParseDxf(const std::string& name, const std::function<std::size_t(std
     if (pair.code == 0) {
       if (reader.Value(pair) != "ENDSEC") reader.FailAt(reader.line_number(), "the HEADER section is not closed by ENDSEC");
       drawing.header_end = pair.code_offset;
+      // New lines end as the line before them does.
+      const bool cr_lf = drawing.header_end >= 2 && drawing.prefix[drawing.header_end - 2] == '\r';
+      drawing.line_end = cr_lf ? "\r\n" : "\n";
       break;
     }
     if (pair.code != 9) reader.FailAt(reader.line_number(), "group " + std::to_string(pair.code) + " before any $NAME in HEADER");

@@ -76,7 +76,7 @@ sanitize:
 # The fuzz targets of fuzz/, built with clang, libFuzzer and the sanitizers in build-fuzz,
 # each run for FUZZ_SECONDS, all at once; anything found fails the target.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = values key_decoder paircode talvex
+FUZZ_TARGETS = values key_decoder paircode talvex dxf
 
 fuzz:
 	@tools/deps.sh fuzz

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #ifndef TALVEN_VERSION
@@ -14,15 +15,17 @@ namespace pc {
 
 namespace {
 
-void usage(std::FILE* to, const char* program_name, const char* summary, bool watch) {
+void usage(std::FILE* to, const char* program_name, const char* summary, bool watch, bool operand) {
   std::fprintf(to,
                "Usage: %s [%s--help | --version]\n"
+               "%s"
                "%s"
                "\n"
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n"
                "%s",
-               program_name, watch ? "--watch [FOLDER] | " : "", summary,
+               program_name, watch ? "--watch [FOLDER] | " : "",
+               operand ? ("   or: " + std::string(program_name) + " DRAWING.dxf\n").c_str() : "", summary,
                watch ? "  --watch [FOLDER]\n"
                        "             wait in FOLDER (the current folder by default) for TALH in AutoCAD\n"
                        "             and run there for each of its requests; Ctrl-C stops\n"
@@ -39,14 +42,19 @@ int usage_error(const char* program_name, const char* what, const char* argument
 }  // namespace
 
 int answer_command_line(int argc, const char* const* argv, const char* program_name, const char* summary,
-                        WatchOption* watch) {
+                        WatchOption* watch, std::string* operand) {
   bool help = false;
   bool version = false;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
-      return usage_error(program_name, "extra operand", argv[i]);
+      // One operand where the program takes one, and not beside --watch.
+      if (operand == nullptr || !operand->empty() || argument.empty() || (watch != nullptr && watch->given)) {
+        return usage_error(program_name, "extra operand", argv[i]);
+      }
+      *operand = argument;
+      continue;
     }
     if (argument == "--") {
       options_ended = true;
@@ -54,7 +62,7 @@ int answer_command_line(int argc, const char* const* argv, const char* program_n
       help = help || !version;
     } else if (argument == "--version") {
       version = version || !help;
-    } else if (argument == "--watch" && watch != nullptr) {
+    } else if (argument == "--watch" && watch != nullptr && (operand == nullptr || operand->empty())) {
       watch->given = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') watch->folder = argv[++i];
     } else {
@@ -63,7 +71,7 @@ int answer_command_line(int argc, const char* const* argv, const char* program_n
   }
   if (!help && !version) return -1;
   if (help) {
-    usage(stdout, program_name, summary, watch != nullptr);
+    usage(stdout, program_name, summary, watch != nullptr, operand != nullptr);
   } else {
     std::printf("%s (TALVEN) %s\n", program_name, TALVEN_VERSION);
   }

@@ -46,10 +46,10 @@ std::array<std::string, DocLineCount> build_document() {
       {AsWritten, ""},  // 26
       {AsWritten, "TALVEX,TALVEX,127000,,4"},  // 27
       {AsWritten, ""},  // 28
-      {AsWritten, "Note: this entry assumes that TALVEX lies on AutoCAD's search path:"},  // 29
-      {AsWritten, "TAL works where AutoCAD can start TALVEX on its own system. For"},  // 30
-      {AsWritten, "AutoCAD in a PC emulator, with TALVEX on the host, use TALH, as"},  // 31
-      {AsWritten, "AUTOCAD IN DOSBOX at the end of this document shows."},  // 32
+      {AsWritten, "Note: this entry assumes that TALVEX.EXE lies in a directory on the"},  // 29
+      {AsWritten, "DOS search path. If it does not, either add that directory to the"},  // 30
+      {AsWritten, "PATH statement in AUTOEXEC.BAT or move TALVEX.EXE to a directory"},  // 31
+      {AsWritten, "that is already on the path."},  // 32
       {AsWritten, ""},  // 33
       {72, "USING TALVEN"},  // 34
       {72, "At the AutoCAD command prompt type TAL and press Return. AutoCAD flips"},  // 35
@@ -89,25 +89,6 @@ std::array<std::string, DocLineCount> build_document() {
       {72, "REQUIREMENTS"},  // 69
       {72, "TALVEN needs AutoCAD Release 11/386. It works with a colour or a"},  // 70
       {72, "monochrome display, and with a mouse when a mouse driver is loaded."},  // 71
-      {72, ""},  // 72
-      {72, "AUTOCAD IN DOSBOX"},  // 73
-      {72, "AutoCAD in a PC emulator cannot start TALVEX, which runs on the host."},  // 74
-      {72, "There the command TALH of TAL.LSP makes the round trip. In Debian's"},  // 75
-      {72, "DOSBox, with AutoCAD in ~/dos/acad and the drawings in ~/drawings:"},  // 76
-      {72, ""},  // 77
-      {72, "1. Copy TAL.LSP from share/talven/ of the installation (after make"},  // 78
-      {72, "   install: /usr/local/share/talven/TAL.LSP) to ~/dos/acad."},  // 79
-      {72, "2. Mount both folders in DOSBox:  mount c ~/dos  and  mount d ~/drawings"},  // 80
-      {72, "3. Add to ACAD.LSP:  (SETQ TAL-HOST T)(LOAD \"c:/acad/TAL\")"},  // 81
-      {72, "   It only defines TALH; ACAD.PGP needs no entry."},  // 82
-      {72, "4. Start AutoCAD from drive D:, and in a terminal of the host run"},  // 83
-      {72, "   talvex --watch ~/drawings"},  // 84
-      {72, "5. Type TALH in AutoCAD. TALVEX opens on the host: leave it with END"},  // 85
-      {72, "   or QUIT, then press Return in AutoCAD. TALH loads TALVEX's changes,"},  // 86
-      {72, "   or after QUIT its own placeholder, which says so and deletes itself."},  // 87
-      {72, ""},  // 88
-      {72, "DOSBox-X and DOSBox Staging are set up the same way. No rescan of the"},  // 89
-      {72, "drive is needed: TALH makes the file names from DOS, so DOS sees them."},  // 90
   }};
   std::array<std::string, DocLineCount> lines;
   for (std::size_t i = 0; i < source.size(); ++i) {

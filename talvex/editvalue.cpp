@@ -7,6 +7,8 @@
 #include "windows/inptwind.h"
 #include "windows/wind_rez.h"
 
+const StoredForm* StoredValueForm = nullptr;
+
 bool ValuePasses(const std::string& type_code, const std::string& value) {
   if (value.empty()) return false;
   const std::string& allowed = AllowedCharacters(type_code);
@@ -45,7 +47,7 @@ bool EDITVALUE(int16_t row) {
   // Esc is always a way out, and so is Enter on a field the user has not changed: they
   // leave the variable as it was before this edit, whatever was typed or refused meanwhile.
   // Only Enter with a changed value that fails opens the window again, on the failed text.
-  std::string value = RowValue[row];
+  std::string value = StoredValueForm != nullptr ? StoredValueForm->edit_text(row) : RowValue[row];
   for (;;) {
     int16_t accepted = InputLeft;
     InputWindow(caption, "a", 100, 100, 20, 87, AllowedCharacters(type_code), value, accepted, 122);
@@ -54,7 +56,7 @@ bool EDITVALUE(int16_t row) {
       ShowMessage(LongerValueMessage);
       continue;
     }
-    if (ValuePasses(type_code, value)) break;
+    if (ValuePasses(type_code, value) && (StoredValueForm == nullptr || StoredValueForm->fits(row, value))) break;
   }
   if (value != RowValue[row]) RowChanged[row] = 1;
   RowValue[row] = value;

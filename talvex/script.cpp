@@ -3,7 +3,6 @@
 #include "talvex/script.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
 #include "talvex/numbers.h"
+#include "talvex/safe_write.h"
 
 namespace {
 
@@ -150,49 +150,8 @@ std::string SetvarLine(const std::string& name, const std::string& type,
   return "(setvar \"" + name + "\" " + argument + ")";
 }
 
-// While the new script is written: the signals that end the program or stop it wait until
-// the file is complete or removed, and a file-size limit gives an error, not a kill.
-class WriteGuard {
- public:
-  WriteGuard() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &old_mask_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &old_xfsz_);
-  }
-  ~WriteGuard() {
-    sigaction(SIGXFSZ, &old_xfsz_, nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-  WriteGuard(const WriteGuard&) = delete;
-  WriteGuard& operator=(const WriteGuard&) = delete;
-
- private:
-  sigset_t old_mask_{};
-  struct sigaction old_xfsz_ {};
-};
-
 [[noreturn]] void Fail(const std::string& script, int error) {
   throw FatalError(script + ": " + std::strerror(error));
-}
-
-// 0, or the errno of what failed.
-int WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (wrote == 0) return ENOSPC;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return 0;
 }
 
 // The mode a new script gets: that of the $$$.lsp it replaces, so that a script the user

@@ -118,11 +118,9 @@ struct MoveCase {
   int top;
 };
 
-// The top line stays between 1 and the last page's, DocLineCount - 23.
-TEST(Viewer, KeysMoveTheTopLineWithinOneAndTheLastPage) {
-  const int last = DocLineCount - 23;
-  std::vector<uint16_t> near_last = {PgDn, PgDn};  // 47
-  near_last.insert(near_last.end(), static_cast<std::size_t>(last - 8 - 47), Down);
+TEST(Viewer, KeysMoveTheTopLineWithinOneAnd48) {
+  std::vector<uint16_t> to_40 = {PgDn};
+  to_40.insert(to_40.end(), 16, Down);
   std::vector<uint16_t> to_10(9, Down);
   const std::vector<MoveCase> cases = {
       {"Up at 1", {Up}, 1},
@@ -139,11 +137,11 @@ TEST(Viewer, KeysMoveTheTopLineWithinOneAndTheLastPage) {
       {"PgUp", {PgDn, PgUp}, 1},
       {"I as PgUp", {PgDn, 'I'}, 1},
       {"i does nothing", {PgDn, 'i'}, 24},
-      {"reaching 8 above the last", near_last, last - 8},
-      {"PgDn from 8 above the last", [&] { auto k = near_last; k.push_back(PgDn); return k; }(), last},
+      {"reaching 40", to_40, 40},
+      {"PgDn from 40", [&] { auto k = to_40; k.push_back(PgDn); return k; }(), 48},
       {"PgUp from 10", [&] { auto k = to_10; k.push_back(PgUp); return k; }(), 1},
-      {"clamped at the last", {PgDn, PgDn, PgDn}, last},
-      {"Down and PgDn at the last", {PgDn, PgDn, PgDn, Down, PgDn}, last},
+      {"clamped at 48", {PgDn, PgDn, PgDn}, 48},
+      {"Down and PgDn at 48", {PgDn, PgDn, PgDn, Down, PgDn}, 48},
       {"other keys",
        {PgDn, pc::key::F1, 'x', pc::key::Enter, pc::key::Left, pc::key::Home, pc::key::End, pc::key::Del,
         pc::key::AltD},

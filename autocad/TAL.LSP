@@ -42,8 +42,9 @@
       (close file)
       T)))
 
-(defun tal-cannot-write ()
-  (prompt "\nTAL: cannot write talvex.dat in the current directory."))
+;; name: the file that could not be written.
+(defun tal-cannot-write (name)
+  (prompt (strcat "\nTAL: cannot write " name " in the current directory.")))
 
 ;; A script left from an earlier run must not be taken for this run's: after QUIT TALVEX
 ;; writes none.
@@ -58,21 +59,40 @@
       (command "TALVEX")
       (if (findfile "$$$.lsp")
         (load "$$$.lsp")))
-    (tal-cannot-write))
+    (tal-cannot-write "talvex.dat"))
   (prin1))
+
+;; TALH's own $$$.lsp, which TALVEX replaces on END: it says so and deletes itself, as
+;; TALVEX's script does. A PC emulator shows DOS the new contents of a file DOS made, but
+;; not a file the host makes under a name DOS has not seen until the folder is rescanned,
+;; which cannot be done while AutoCAD runs; so the name is made here, from DOS.
+(setq tal-placeholder '(
+  "(command \"shell\" \"del $$$.lsp\")"
+  "(prompt \"\\nTALH: TALVEX saved no changes.\")"
+  "(prin1)"))
+
+;; T once the placeholder is written; nil when it cannot be created.
+(defun tal-write-placeholder (/ file)
+  (setq file (open "$$$.lsp" "w"))
+  (if file
+    (progn
+      (foreach line tal-placeholder (write-line line file))
+      (close file)
+      T)))
 
 ;; TALH: for AutoCAD in a PC emulator, which cannot start TALVEX on the host. The drawing's
 ;; folder is a folder of the host mounted as a drive; the user runs TALVEX in it on the
-;; host while AutoCAD waits, and presses Return here once TALVEX has ended.
+;; host while AutoCAD waits (talvex --watch does so by itself once the placeholder is
+;; there), and presses Return here once TALVEX has ended. The script loaded then is
+;; TALVEX's after END, the placeholder after QUIT or when TALVEX never ran.
 (defun C:TALH ()
-  (tal-remove-script)
-  (if (tal-write-values)
-    (progn
-      (getstring "\nRun talvex in this drawing's folder, then press Return")
-      (if (findfile "$$$.lsp")
-        (load "$$$.lsp")
-        (prompt "\nTALH: no $$$.lsp in this folder, so no variable was changed.")))
-    (tal-cannot-write))
+  (cond ((not (tal-write-values)) (tal-cannot-write "talvex.dat"))
+        ((not (tal-write-placeholder)) (tal-cannot-write "$$$.lsp"))
+        (T
+         (getstring "\nRun talvex in this drawing's folder, then press Return")
+         (if (findfile "$$$.lsp")
+           (load "$$$.lsp")
+           (prompt "\nTALH: no $$$.lsp in this folder, so no variable was changed."))))
   (prin1))
 
 ;; Loaded by the TAL command, TAL.LSP runs TALVEX at once. Loaded with tal-host set to T

@@ -2,8 +2,11 @@
 // them: the time from start to the first interactive screen; the bytes sent to the
 // terminal for one Down key in the Variables list (median, over the menu's rows and over
 // the variables' rows), beside `dialog --menu` showing a list of 125 items in the same
-// run; the CPU used over 30 s of waiting with the clock running; the peak memory (VmHWM)
-// of TALVEX in the list, of TALGUIDE and of dialog.
+// run; the CPU used over 30 s of waiting with the clock running; the memory that TALVEX in
+// the list, TALGUIDE and dialog cost the machine: their proportional set size (each page
+// divided among the processes that map it) and their private memory, from
+// /proc/PID/smaps_rollup. The peak resident size (VmHWM) would count in full the shared
+// libraries' pages that every process using them shares.
 //
 // The program is the one built beside this benchmark, run in a scratch folder seeded with
 // the sample talvex.dat.
@@ -22,9 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,13 +112,17 @@ double MedianBytesForDown(Child& child, int skip, int count, const char* down = 
   return bytes.empty() ? 0.0 : static_cast<double>(bytes[bytes.size() / 2]);
 }
 
-// A figure of /proc/PID/status in kB, 0 when it is not there.
-double StatusKb(pid_t pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+// The figures of /proc/PID/smaps_rollup named `names`, summed, in kB; 0 when it is not
+// there.
+double RollupKb(pid_t pid, std::initializer_list<const char*> names) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  double kb = 0.0;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind(name + ":", 0) == 0) return std::atof(line.c_str() + name.size() + 1);
+    for (const std::string name : names) {
+      if (line.rfind(name + ":", 0) == 0) kb += std::atof(line.c_str() + name.size() + 1);
+    }
   }
-  return 0.0;
+  return kb;
 }
 
 // The time the process has run on a CPU so far, in seconds: the scheduler's own count in
@@ -225,9 +234,14 @@ void TalvexWaitingCpu(benchmark::State& state) {
 }
 BENCHMARK(TalvexWaitingCpu)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Peak memory: TALVEX after some steps in the list, TALGUIDE after some pages, dialog in
-// its menu.
-double PeakKb(const std::vector<std::string>& argv, const std::string& folder, const char* keys) {
+struct Memory {
+  double pss_kb = 0;
+  double private_kb = 0;
+};
+
+// Memory: TALVEX after some steps in the list, TALGUIDE after some pages, dialog in its
+// menu.
+Memory MemoryOf(const std::vector<std::string>& argv, const std::string& folder, const char* keys) {
   Child child = Start(argv, folder);
   ReadUntilQuiet(child.fd, 400);
   for (const char* k = keys; *k != '\0'; ++k) {
@@ -235,25 +249,24 @@ double PeakKb(const std::vector<std::string>& argv, const std::string& folder, c
     if (write(child.fd, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
     ReadUntilQuiet(child.fd, 100);
   }
-  const double kb = StatusKb(child.pid, "VmHWM");
+  const Memory memory{RollupKb(child.pid, {"Pss"}), RollupKb(child.pid, {"Private_Clean", "Private_Dirty"})};
   Stop(child);
-  return kb;
+  return memory;
 }
 
-void PeakMemory(benchmark::State& state) {
-  double talvex = 0;
-  double talguide = 0;
-  double dialog = 0;
+void MemoryInUse(benchmark::State& state) {
+  Memory talvex, talguide, dialog;
   for (auto _ : state) {
-    talvex = PeakKb({Talvex}, Folder(), "dddddddddddd");
-    talguide = PeakKb({TALVEN_BINARY_DIR "/talguide/talguide"}, "", "ppp");
-    dialog = PeakKb(DialogMenu(), "", "dddddddddddd");
+    talvex = MemoryOf({Talvex}, Folder(), "dddddddddddd");
+    talguide = MemoryOf({TALVEN_BINARY_DIR "/talguide/talguide"}, "", "ppp");
+    dialog = MemoryOf(DialogMenu(), "", "dddddddddddd");
   }
-  state.counters["talvex_vmhwm_kb"] = talvex;
-  state.counters["talguide_vmhwm_kb"] = talguide;
-  state.counters["dialog_vmhwm_kb"] = dialog;
+  for (const auto& [name, memory] : {std::pair{"talvex", talvex}, {"talguide", talguide}, {"dialog", dialog}}) {
+    state.counters[std::string(name) + "_pss_kb"] = memory.pss_kb;
+    state.counters[std::string(name) + "_private_kb"] = memory.private_kb;
+  }
 }
-BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(MemoryInUse)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

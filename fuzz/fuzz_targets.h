@@ -26,6 +26,8 @@ int FuzzValues(const uint8_t* data, size_t size);
 int FuzzKeyDecoder(const uint8_t* data, size_t size);
 // UNPACK/UNPACKLEN on the bytes as stored text, PACK/PACKLEN on them as plain text.
 int FuzzPairCode(const uint8_t* data, size_t size);
+// The drawing file reader and writer on the bytes as a DXF file.
+int FuzzDxf(const uint8_t* data, size_t size);
 // The whole of TALVEX, driven through the scripted console by the keys, mouse events and
 // waits the bytes stand for.
 int FuzzTalvex(const uint8_t* data, size_t size);

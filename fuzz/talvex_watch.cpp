@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <system_error>
 #include <stdexcept>
 #include <string_view>
 

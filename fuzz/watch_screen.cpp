@@ -223,7 +223,9 @@ Waiting WaitingIn() {
     case HelpOrIndexWindow:
       return Waiting::Index;
     case ConfirmWindow:
-      return ShowsText(pc::machine().video(), 13, 31, "< Okay >") ? Waiting::Confirm : Waiting::TextBox;
+      return ShowsText(pc::machine().video(), layout::OkayButton.row, layout::OkayButton.column, "< Okay >")
+                 ? Waiting::Confirm
+                 : Waiting::TextBox;
     case PopupWindow:
       if (KitVariables.PopupKind == 3) return Waiting::Editor;
       if (KitVariables.PopupKind == 4) return Waiting::Message;
@@ -234,8 +236,10 @@ Waiting WaitingIn() {
 }
 
 ConfirmState ConfirmShown(const pc::Frame& frame) {
-  return ConfirmState{ShowsText(frame.cells.data(), 11, 31, "Okay to save changes ?"),
-                      pc::frame_attribute(frame, 13, 31) == Palette.dialog};
+  constexpr std::string_view Question = "Okay to save changes ?";
+  constexpr int QuestionColumn = layout::ConfirmMessageCentre - static_cast<int>(Question.size() / 2);
+  return ConfirmState{ShowsText(frame.cells.data(), layout::ConfirmMessageRow, QuestionColumn, Question),
+                      pc::frame_attribute(frame, layout::OkayButton.row, layout::OkayButton.column) == Palette.dialog};
 }
 
 void WatchedRun::CheckMainList(const pc::Frame& frame) {

@@ -3,9 +3,10 @@
 #include "fuzz/watch_script.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "fuzz/fuzz_targets.h"
@@ -78,78 +79,31 @@ void CheckBalanced(std::string_view text, const What& what) {
   FUZZ_CHECK(depth == 0, what() + ": " + std::to_string(depth) + " parentheses are not closed");
 }
 
-// A number as AutoLISP reads it: a sign or none, digits, then a period and digits or
-// none, then an exponent or none; a period with no digit before it is no number to it.
-// Its value, and whether it is an integer (no period, no exponent).
-struct LispNumber {
-  double value = 0;
-  bool integer = true;
-};
-
-std::optional<LispNumber> ReadLispNumber(std::string_view text) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i > from;
-  };
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  if (!digits()) return std::nullopt;
-  LispNumber number;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits();
-    number.integer = false;
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    if (!digits()) return std::nullopt;
-    number.integer = false;
-  }
-  if (i != text.size()) return std::nullopt;
-  number.value = std::strtod(std::string(text).c_str(), nullptr);
+// The number a value's text stands for (".5", "5." and "007" as they read), or nothing.
+std::optional<double> NumberOf(std::string_view text) {
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return number;
 }
 
-// The numbers of a value as the program takes them: one, or a point's coordinates
-// between commas.
-std::vector<double> ValueNumbers(const std::string& value) {
-  std::vector<double> numbers;
-  for (std::size_t at = 0;;) {
-    const std::size_t comma = std::min(value.find(',', at), value.size());
-    numbers.push_back(std::strtod(value.substr(at, comma - at).c_str(), nullptr));
-    if (comma == value.size()) return numbers;
-    at = comma + 1;
+// AutoLISP reads an integer as digits without leading zeros and a real only with a digit
+// on both sides of its period; the script writes its numbers so, equal to the values.
+bool WrittenAs(std::string_view written, std::string_view value, bool real) {
+  const std::size_t digits_from = !written.empty() && written[0] == '-' ? 1 : 0;
+  const std::string_view digits = written.substr(digits_from);
+  const std::size_t period = digits.find('.');
+  if (real) {
+    if (period == std::string_view::npos || period == 0 || period + 1 == digits.size()) return false;
+  } else if (period != std::string_view::npos || digits_from != 0) {
+    return false;
   }
-}
-
-// The numbers an argument passes to setvar, read back as AutoLISP reads them: a number,
-// a quoted list of numbers for a point, (* number factor) for an angle in degrees; none
-// when it is not one of those. `integer` is false when one of them is not an integer.
-std::optional<std::vector<double>> ReadArgument(std::string_view argument, bool point, bool angle, bool& integer) {
-  constexpr std::string_view ToRadians = " 0.017453292519943295)";
-  if (point) {
-    if (argument.size() < 3 || argument.substr(0, 2) != "'(" || argument.back() != ')') return std::nullopt;
-    argument = argument.substr(2, argument.size() - 3);
-  } else if (angle) {
-    if (argument.substr(0, 3) != "(* " || argument.size() < 3 + ToRadians.size() ||
-        argument.substr(argument.size() - ToRadians.size()) != ToRadians) {
-      return std::nullopt;
-    }
-    argument = argument.substr(3, argument.size() - 3 - ToRadians.size());
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != period && (digits[i] < '0' || digits[i] > '9')) return false;
   }
-  std::vector<double> numbers;
-  integer = true;
-  for (std::size_t at = 0;;) {
-    const std::size_t space = std::min(argument.find(' ', at), argument.size());
-    const std::optional<LispNumber> number = ReadLispNumber(argument.substr(at, space - at));
-    if (!number || (!point && space != argument.size())) return std::nullopt;
-    numbers.push_back(number->value);
-    integer = integer && number->integer;
-    if (space == argument.size()) return numbers;
-    at = space + 1;
-  }
+  if (digits.size() > 1 && digits[0] == '0' && digits[1] != '.') return false;
+  const auto number = NumberOf(written);
+  return number && number == NumberOf(value);
 }
 
 void CheckSetvar(std::string_view line, int16_t row) {
@@ -173,12 +127,40 @@ void CheckSetvar(std::string_view line, int16_t row) {
                what() + ": the string is not the value \"" + value + "\"");
     return;
   }
-  // A number is read back, not written again: what AutoLISP reads must be the value's.
-  bool integer = true;
-  const std::optional<std::vector<double>> numbers = ReadArgument(argument, type == "P", IsAngleVariable(name), integer);
-  FUZZ_CHECK(numbers.has_value(), what() + ": the argument is not a number AutoLISP reads");
-  FUZZ_CHECK(*numbers == ValueNumbers(value), what() + ": the argument does not read as \"" + value + "\"");
-  FUZZ_CHECK(integer || type[0] != 'I', what() + ": an integer variable is given a real");
+  if (type == "P") {
+    FUZZ_CHECK(argument.size() > 3 && argument.substr(0, 2) == "'(" && argument.back() == ')',
+               what() + ": the argument is not a quoted list");
+    const std::string_view list = argument.substr(2, argument.size() - 3);
+    std::size_t at = 0;
+    std::size_t value_at = 0;
+    int coordinates = 0;
+    for (;;) {
+      const std::size_t blank = list.find(' ', at);
+      const std::size_t comma = value.find(',', value_at);
+      FUZZ_CHECK((blank == std::string_view::npos) == (comma == std::string::npos),
+                 what() + ": the list has not the value's coordinates");
+      FUZZ_CHECK(WrittenAs(list.substr(at, blank - at), std::string_view(value).substr(value_at, comma - value_at), true),
+                 what() + ": a coordinate is not the value's as a real");
+      ++coordinates;
+      if (blank == std::string_view::npos) break;
+      at = blank + 1;
+      value_at = comma + 1;
+    }
+    FUZZ_CHECK(coordinates == 2 || coordinates == 3, what() + ": not two or three coordinates");
+    return;
+  }
+  const bool real = type == "R" || type == "RP";
+  std::string_view number = argument;
+  if (IsAngleVariable(name)) {
+    constexpr std::string_view open = "(* ";
+    constexpr std::string_view close = " 0.017453292519943295)";
+    FUZZ_CHECK(argument.size() > open.size() + close.size() && argument.substr(0, open.size()) == open &&
+                   argument.substr(argument.size() - close.size()) == close,
+               what() + ": the angle is not turned into radians");
+    number = argument.substr(open.size(), argument.size() - open.size() - close.size());
+  }
+  FUZZ_CHECK(WrittenAs(number, value, real), what() + ": the argument is not the value as " +
+                                                 (real ? "an AutoLISP real" : "an AutoLISP integer"));
 }
 
 // The lines of a script, each without its CR LF, into `lines`; every line must have one,

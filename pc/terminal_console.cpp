@@ -91,15 +91,20 @@ TerminalUnavailable set_up_failure() {
 
 }  // namespace
 
+void check_terminal() {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    throw TerminalUnavailable("not a terminal (standard input and output must both be a terminal)");
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') throw TerminalUnavailable("not a terminal (TERM is not set)");
+}
+
 TerminalConsole::TerminalConsole() {
   if (active_console != nullptr) throw std::logic_error("a terminal console is already open");
   t_ = new Terminal;
   try {
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-      throw TerminalUnavailable("not a terminal (standard input and output must both be a terminal)");
-    }
+    check_terminal();
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') throw TerminalUnavailable("not a terminal (TERM is not set)");
 
     // The user's locale says whether the terminal takes UTF-8; only character handling
     // is taken from it.

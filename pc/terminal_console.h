@@ -43,6 +43,11 @@ struct TerminalUnavailable : Error {
   using Error::Error;
 };
 
+// Throws TerminalUnavailable when standard input and output are not a terminal or TERM is
+// not set: the checks a TerminalConsole makes before it takes anything, for a caller that
+// takes the terminal only later.
+void check_terminal();
+
 class TerminalConsole : public Console {
  public:
   // Takes the terminal of standard input and output: alternate screen, input mode, mouse

@@ -85,6 +85,10 @@ class LineEditor {
   // Acts on one key; false when the key ends editing.
   bool act(uint16_t key) {
     const auto character = static_cast<uint8_t>(key & 0xFF);
+    if (character == 0 && would_edit_the_shown_start(key)) {
+      FieldParams.ExitCode = ExitLongerValue;
+      return false;
+    }
     if (character != 0) {
       act_on_character(character);
       return character != pc::key::Enter && character != pc::key::Esc;
@@ -131,6 +135,12 @@ class LineEditor {
   }
 
  private:
+  // The keys that clear the first-key flag and leave the old text to be edited.
+  bool would_edit_the_shown_start(uint16_t key) const {
+    if (FieldParams.FldMore == 0 || !first_key_ || FieldParams.TextLen == 0) return false;
+    return key == pc::key::Right || key == pc::key::End || key == pc::key::Del || key == pc::key::Ins;
+  }
+
   void act_on_character(uint8_t character) {
     switch (character) {
       case pc::key::Enter:
@@ -175,12 +185,14 @@ class LineEditor {
     const int length = FieldParams.FldLen;
     if (insert_mode_) {
       if (FieldParams.TextLen >= length) return;
+      FieldParams.TextEdited = 1;
       for (int i = FieldParams.TextLen; i > position_; --i) cells_.set_character(i, cells_.character(i - 1));
       cells_.set_character(position_, character);
       ++FieldParams.TextLen;
       ++position_;
     } else {
       if (position_ >= length) return;
+      FieldParams.TextEdited = 1;
       cells_.set_character(position_, character);
       ++position_;
       if (position_ > FieldParams.TextLen) FieldParams.TextLen = static_cast<int16_t>(position_);
@@ -189,11 +201,13 @@ class LineEditor {
 
   // TextLen has already been shortened: the cell at the new end is the one to blank.
   void delete_at(int cell) {
+    FieldParams.TextEdited = 1;
     for (int i = cell; i < FieldParams.TextLen; ++i) cells_.set_character(i, cells_.character(i + 1));
     cells_.set_character(FieldParams.TextLen, Blank);
   }
 
   void blank_text() {
+    if (FieldParams.TextLen > 0) FieldParams.TextEdited = 1;
     for (int i = 0; i < FieldParams.TextLen; ++i) cells_.set_character(i, Blank);
     FieldParams.TextLen = 0;
   }
@@ -221,6 +235,7 @@ class LineEditor {
 void EDITFIELD(const std::string& initial, std::string& buffer, const std::string& allowed) {
   pc::Machine& m = pc::machine();
   FieldParams.ExitCode = 0;
+  FieldParams.TextEdited = 0;
 
   const pc::BiosData& bios = m.bios();
   const bool monochrome = (bios.equipment & 0x30) == 0x30;

@@ -14,12 +14,19 @@ struct FieldParamsBlock {
   int16_t FldType = 0;    // 0: text field
   int16_t CaseMode = 0;   // 0: no case folding
   int16_t FldDirect = 0;  // nonzero: cells written at once; 0: each byte waits for a retrace
+  int16_t FldMore = 0;    // nonzero: the initial text is the start of a longer value
   int16_t TextLen = 0;    // length of the text when editing ended
-  int16_t ExitCode = 0;   // 0 after Enter, 27 after Esc
+  int16_t TextEdited = 0; // 1 when a key changed the text, else 0
+  int16_t ExitCode = 0;   // 0 after Enter, 27 after Esc, ExitLongerValue
   int16_t DecimalChar = 46;  // kept for the kit; nothing here reads it
 };
 
 extern FieldParamsBlock FieldParams;
+
+// ExitCode when, with FldMore set, a key would have edited the shown start of the longer
+// value in place (Right, End, Del or Ins before any other change): that would drop the
+// rest of it unseen. Typing a new text, Space first or Ctrl+E replace the value whole.
+constexpr int16_t ExitLongerValue = 1;
 
 // Back to the values at program start (tests).
 void ResetFieldParams();
@@ -31,5 +38,5 @@ void FIELDFORMAT(const std::string& format_code);
 // Edits the field at FldRow/FldCol, FldLen cells, starting from `initial` (at most FldLen
 // characters are used). On Enter or Esc copies the text into the first TextLen bytes of
 // `buffer` (which is lengthened with blanks if it is shorter; later bytes keep what they
-// held) and sets TextLen and ExitCode. An empty `allowed` admits every character.
+// held) and sets TextLen, TextEdited and ExitCode. An empty `allowed` admits every character.
 void EDITFIELD(const std::string& initial, std::string& buffer, const std::string& allowed);

@@ -11,5 +11,14 @@
 // instead: the main loop then begins its next pass at once.
 bool EDITVALUE(int16_t row);
 
+// While a drawing file is open, its own rules on top of the type codes': the text an edit
+// of a row starts from, and whether a value that passes its type code's checks can be
+// stored there. Null, the default: talvex.dat's rules alone.
+struct StoredForm {
+  std::string (*edit_text)(int16_t row);
+  bool (*fits)(int16_t row, const std::string& value);
+};
+extern const StoredForm* StoredValueForm;
+
 // Whether `value` passes the checks of its type code.
 bool ValuePasses(const std::string& type_code, const std::string& value);

@@ -1,5 +1,6 @@
-// Where TALVEX's main screen shows what, in the screen's rows and columns from 1: named once
-// for the program, the help panel, the tests and the fuzz watcher.
+// Where TALVEX's main screen and its confirmation box show what, in the screen's rows and
+// columns from 1: named once for the program, the help panel, the dialogs, the tests and
+// the fuzz watcher.
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,12 @@ constexpr Area ListBox{6, 65, 16, 19};
 // beyond its 60 characters), the list's 15 items.
 constexpr Area HelpText{9, 3, 61, 15};
 constexpr Area ListItems{9, 66, 14, 15};
+
+// The confirmation box: its message centred on a row, its two buttons below.
+constexpr Area ConfirmBox{10, 27, 30, 5};
+constexpr int16_t ConfirmMessageRow = 11;
+constexpr int16_t ConfirmMessageCentre = 42;
+constexpr Field OkayButton{13, 31, 8};
+constexpr Field CancelButton{13, 43, 10};
 
 }  // namespace layout

@@ -1,18 +1,38 @@
 // TALVEX: the system-variable editor that AutoCAD starts as an external command. Like the
-// DOS program it takes no arguments to run; --help and --version answer without it.
+// DOS program it takes no arguments to run on talvex.dat; a drawing file's name, the one
+// operand, runs it on that drawing. --help and --version answer without either, and
+// --watch [FOLDER] serves TALH, for AutoCAD in a PC emulator.
+#include <cstdio>
 #include <string>
 
 #include "pc/command_line.h"
 #include "pc/terminal_main.h"
+#include "talvex/drawing.h"
 #include "talvex/program.h"
+#include "talvex/watch.h"
 
 int main(int argc, char** argv) {
+  pc::WatchOption watch;
+  std::string drawing;
   const int answered = pc::answer_command_line(
       argc, argv, "talvex",
       "Shows, explains and changes the system variables of AutoCAD Release 11. AutoCAD\n"
       "starts it as an external command in the drawing's folder: it reads talvex.dat\n"
-      "there and, on END, writes the update script $$$.lsp.\n");
+      "there and, on END, writes the update script $$$.lsp.\n"
+      "\n"
+      "talvex DRAWING.dxf opens the variables an R10-R12 ASCII DXF file stores instead;\n"
+      "END writes the changed values back into that file, every other byte kept.\n",
+      &watch, &drawing);
   if (answered >= 0) return answered;
+  if (watch.given) return WatchFolder(watch.folder);
+  if (!drawing.empty()) {
+    // Read before the terminal is taken, so a refused file costs the user no screen.
+    const std::string refusal = OpenDrawing(drawing);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "talvex: %s\n", refusal.c_str());
+      return 1;
+    }
+  }
   return pc::run_on_terminal("talvex", [](pc::Machine&) {
     std::string message;
     const int code = RunTalvex(message);

@@ -10,6 +10,7 @@
 #include "services/video.h"
 #include "talvex/catalogue.h"
 #include "talvex/dialogs.h"
+#include "talvex/drawing.h"
 #include "talvex/editvalue.h"
 #include "talvex/fatal.h"
 #include "talvex/layout.h"
@@ -104,7 +105,11 @@ void StartUp() {
   const int16_t fast_video = 1, sound = 0, shadow_colour = 8, inverse_hot = 1, decimal_point = 1;
   const int16_t position_marker = 0, date_format = 1;
   InitWindows(fast_video, sound, shadow_colour, inverse_hot, decimal_point, position_marker, date_format);
-  LOADVALUES();
+  if (DrawingIsOpen()) {
+    LOADDRAWING();
+  } else {
+    LOADVALUES();
+  }
   OpenMainWindows();
 }
 
@@ -138,9 +143,13 @@ Pass OnePass() {
   if (CurrentRow == QuitRow && Confirmed("About to abandon changes")) return Pass::Quit;
   if (CurrentRow == HelpRow) HELPBOX();
   if (CurrentRow == InfoRow) INFOBOX();
-  if (CurrentRow == EndRow && Confirmed("Okay to save changes ?")) {
-    WRITESCRIPT();
-    return Pass::End;
+  if (CurrentRow == EndRow && Confirmed(DrawingIsOpen() ? SaveQuestion() : "Okay to save changes ?")) {
+    // A drawing that could not be written keeps the edits on screen, to QUIT or try again.
+    if (!DrawingIsOpen()) {
+      WRITESCRIPT();
+      return Pass::End;
+    }
+    if (SAVEDRAWING()) return Pass::End;
   }
   if (CurrentRow == PreviousRow && CurrentRow >= FirstVariableRow) {
     if (!EDITVALUE(CurrentRow)) return Pass::Continue;
@@ -190,6 +199,7 @@ void ResetTalvex() {
   CurrentRow = 1;
   PreviousRow = 0;
   ResetTables();
+  CloseDrawing();
   ResetDialogs();
   ResetHelpPanel();
   ResetTextOut();

@@ -3,7 +3,6 @@
 #include "talvex/script.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +10,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "pc/dos_names.h"
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
+#include "talvex/numbers.h"
+#include "talvex/safe_write.h"
 
 namespace {
 
@@ -50,17 +53,6 @@ bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 bool IsControl(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code < 32 || code == 127;
-}
-
-// AutoLISP does not take .5 or -.5 for numbers: every period must follow a digit.
-std::string NormaliseNumber(const std::string& value) {
-  std::string normal;
-  normal.reserve(value.size() + 4);
-  for (char c : value) {
-    if (c == '.' && (normal.empty() || !IsDigit(normal.back()))) normal += '0';
-    normal += c;
-  }
-  return normal;
 }
 
 bool HoldsOnly(const std::string& value, const std::string& allowed) {
@@ -118,6 +110,19 @@ std::string AutoLispString(const std::string& text) {
   return literal;
 }
 
+// A numeric or point value in the form AutoLISP reads as its variable's kind: integers of
+// 16 bits, reals with a digit on both sides of the period, points as quoted lists of reals;
+// nothing for a value that has no such form.
+std::optional<std::string> NumberForm(const std::string& type, const std::string& value) {
+  if (IntegerTypeHighest(type) >= 0) return AutoLispInteger(value, LargestInteger);
+  if (type == "P") {
+    const auto point = AutoLispPoint(value);
+    if (!point) return std::nullopt;
+    return "'" + *point;
+  }
+  return AutoLispReal(value, type == "R");
+}
+
 bool IsVariableName(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || IsDigit(c);
@@ -132,12 +137,11 @@ std::string SetvarLine(const std::string& name, const std::string& type,
   if (type == "S") {
     argument = IsAutoLispString(value) ? value : AutoLispString(value);
   } else {
-    argument = NormaliseNumber(value);
-    if (argument.empty() || !HoldsOnly(argument, AllowedCharacters(type))) return {};
-    if (type == "P") {
-      std::replace(argument.begin(), argument.end(), ',', ' ');
-      argument = "'(" + argument + ")";
-    } else if (IsAngleVariable(name)) {
+    if (!HoldsOnly(value, AllowedCharacters(type))) return {};
+    const std::optional<std::string> number = NumberForm(type, value);
+    if (!number) return {};
+    argument = *number;
+    if (IsAngleVariable(name)) {
       // Degrees to radians with pi/180 to a double's 17 digits, so that 90 arrives as pi/2
       // and the snap grid is not turned off the angle the user typed.
       argument = "(* " + argument + " " + DegreeToRadian + ")";
@@ -146,56 +150,17 @@ std::string SetvarLine(const std::string& name, const std::string& type,
   return "(setvar \"" + name + "\" " + argument + ")";
 }
 
-// While the new script is written: the signals that end the program or stop it wait until
-// the file is complete or removed, and a file-size limit gives an error, not a kill.
-class WriteGuard {
- public:
-  WriteGuard() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &old_mask_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &old_xfsz_);
-  }
-  ~WriteGuard() {
-    sigaction(SIGXFSZ, &old_xfsz_, nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-  WriteGuard(const WriteGuard&) = delete;
-  WriteGuard& operator=(const WriteGuard&) = delete;
-
- private:
-  sigset_t old_mask_{};
-  struct sigaction old_xfsz_ {};
-};
-
-[[noreturn]] void Fail(int error) {
-  throw FatalError(std::string(ScriptFile) + ": " + std::strerror(error));
-}
-
-// 0, or the errno of what failed.
-int WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (wrote == 0) return ENOSPC;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return 0;
+[[noreturn]] void Fail(const std::string& script, int error) {
+  throw FatalError(script + ": " + std::strerror(error));
 }
 
 // The mode a new script gets: that of the $$$.lsp it replaces, so that a script the user
-// has made private stays so, or else what any new file of the user's would get.
-mode_t NewScriptMode() {
+// has made private stays so, or else what any new file of the user's would get. Only the
+// permission bits: a set-user-ID or set-group-ID bit planted on the old file would make
+// the new one, written by whoever runs TALVEX, a program that runs as them.
+mode_t NewScriptMode(const std::string& script) {
   struct stat old {};
-  if (::lstat(ScriptFile, &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+  if (::lstat(script.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -215,11 +180,66 @@ int CloseAfter(int fd, int error) {
   return error;
 }
 
-// Fills the new file beside $$$.lsp and closes it: 0, or the errno of what failed.
-int FillAndClose(int fd, const std::string& text, mode_t mode) {
-  int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-  if (error == 0) error = WriteAndSync(fd, text);
-  return CloseAfter(fd, error);
+// Gives the new file its mode and contents: 0, or the errno of what failed.
+int Fill(int fd, const std::string& text, mode_t mode) {
+  const int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  return error != 0 ? error : WriteAndSync(fd, text);
+}
+
+constexpr int CannotLink = -2;
+
+// Gives the complete unnamed file `fd` the name `script`. Linking cannot replace a name, so
+// an old $$$.lsp is removed first, and only once a link has been seen to work here: a kill
+// in between leaves no script rather than a stray file. Returns 0, CannotLink when this
+// file system or process cannot name an unnamed file, or the errno of what failed.
+int LinkInPlace(int fd, const std::string& script) {
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
+  // Without CAP_DAC_READ_SEARCH the empty path gives ENOENT, and /proc's link to the
+  // descriptor is the way; without /proc neither is.
+  bool empty_path = true;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int linked = empty_path ? ::linkat(fd, "", AT_FDCWD, script.c_str(), AT_EMPTY_PATH)
+                                  : ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, script.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked == 0) return 0;
+    if (errno == ENOENT && empty_path) {
+      empty_path = false;
+      continue;
+    }
+    if (errno != EEXIST) {
+      return errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK ? CannotLink : errno;
+    }
+    if (::unlink(script.c_str()) != 0 && errno != ENOENT) return errno;
+  }
+  // Something keeps making the name anew.
+  return EEXIST;
+}
+
+// The new name reaches the disk with the folder; a folder that cannot be synced still
+// holds a complete script.
+void SyncFolder() {
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
+// The script written to a file without a name and then linked in as `script`, so that no
+// temporary file stays behind whatever kills the program. False when this file system
+// cannot do that, and nothing has changed.
+bool WriteUnnamed(const std::string& script, const std::string& text, mode_t mode) {
+  const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  int error = Fill(fd, text, mode);
+  if (error == 0) error = LinkInPlace(fd, script);
+  if (error == CannotLink) {
+    ::close(fd);
+    return false;
+  }
+  error = CloseAfter(fd, error);
+  if (error != 0) Fail(script, error);
+  SyncFolder();
+  return true;
 }
 
 constexpr int NothingToRewrite = -1;
@@ -229,12 +249,14 @@ constexpr int NothingToRewrite = -1;
 // never through a link. Returns 0 when the script is complete, NothingToRewrite when
 // there is no such file, or the errno of the step that failed. A write that fails halfway
 // empties the file again, so that AutoCAD finds nothing to load rather than a part.
-int RewriteInPlace(const std::string& text) {
-  const int fd = ::open(ScriptFile, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+int RewriteInPlace(const std::string& script, const std::string& text) {
+  const int fd = ::open(script.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ELOOP ? NothingToRewrite : errno;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return CloseAfter(fd, NothingToRewrite);
   int error = ::ftruncate(fd, 0) == 0 ? 0 : errno;
+  // The owner's own file may carry a set-ID bit; it goes, as it would from a new one.
+  if (error == 0 && (st.st_mode & 07000) != 0) ::fchmod(fd, st.st_mode & 0777);
   if (error == 0) error = WriteAndSync(fd, text);
   if (error != 0 && ::ftruncate(fd, 0) == 0) ::fsync(fd);
   return CloseAfter(fd, error);
@@ -267,29 +289,29 @@ std::string ScriptText() {
 
 void WRITESCRIPT() {
   const std::string text = ScriptText();
+  // The name DOS already knows, so that AutoCAD in an emulator sees the new script at once;
+  // a second script of another case beside it would be one too many.
+  const std::string script = pc::dos_name(ScriptFile);
   WriteGuard guard;
+  const mode_t mode = NewScriptMode(script);
+  if (WriteUnnamed(script, text, mode)) return;
 
+  // Where files cannot be made without a name: a named one beside the script, renamed over it.
   std::string temporary = std::string(ScriptFile) + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     const int refused = errno;
-    if (refused != EACCES && refused != EPERM) Fail(refused);
-    const int error = RewriteInPlace(text);
+    if (refused != EACCES && refused != EPERM) Fail(script, refused);
+    const int error = RewriteInPlace(script, text);
     // Without a $$$.lsp to take, the folder's refusal is the reason.
-    if (error != 0) Fail(error == NothingToRewrite ? refused : error);
+    if (error != 0) Fail(script, error == NothingToRewrite ? refused : error);
     return;
   }
-  int error = FillAndClose(fd, text, NewScriptMode());
-  if (error == 0 && ::rename(temporary.c_str(), ScriptFile) != 0) error = errno;
+  int error = CloseAfter(fd, Fill(fd, text, mode));
+  if (error == 0 && ::rename(temporary.c_str(), script.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    Fail(error);
+    Fail(script, error);
   }
-  // The rename reaches the disk with the folder; a folder that cannot be synced still
-  // holds a complete script.
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  SyncFolder();
 }

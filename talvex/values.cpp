@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_names.h"
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
 
@@ -18,9 +19,10 @@ namespace {
 
 constexpr const char* ValueFile = "talvex.dat";
 
-[[noreturn]] void Fail(const std::string& reason) {
-  throw FatalError(std::string(ValueFile) + ": " + reason);
-}
+// The file by the name it has in the folder, so that the message names what is there.
+std::string value_file;
+
+[[noreturn]] void Fail(const std::string& reason) { throw FatalError(value_file + ": " + reason); }
 
 class OpenFile {
  public:
@@ -35,9 +37,11 @@ class OpenFile {
 
 // The first VariableCount lines of the file, each without its line end.
 std::vector<std::string> ReadValueLines() {
+  // AutoCAD in a PC emulator writes TALVEX.DAT; a stale talvex.dat beside it is older.
+  value_file = pc::dos_name(ValueFile);
   // Non-blocking, so that a FIFO by that name cannot stop start-up waiting for a writer;
   // it is refused below like every other file that is not a regular one.
-  const int fd = ::open(ValueFile, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(value_file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) Fail(std::strerror(errno));
   OpenFile file(fd);
 

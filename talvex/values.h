@@ -9,7 +9,8 @@
 // and refusing it keeps an endless line from being read to its end.
 constexpr std::size_t MaxValueLength = 4096;
 
-// Reads lines 1 to 114 of talvex.dat in the current directory into RowValue of rows 12 to
+// Reads lines 1 to 114 of talvex.dat in the current directory, whatever the case of its
+// name (the newest where there are several, pc::dos_name), into RowValue of rows 12 to
 // 125 (CR LF or LF line ends, a line taken whole, later lines ignored), fills RowName,
 // RowType and the index tables from the catalogue, and puts point values into edit form:
 // (1.0 2.0 0.0) becomes 1.0,2.0,0.0. A file that is missing, unreadable, not a regular

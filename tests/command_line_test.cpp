@@ -1,6 +1,6 @@
 // Both programs' command line, run as a shell runs them with no terminal at all (standard
 // input from /dev/null, no TERM): --help and --version answer on standard output, anything
-// else is a usage error on standard error, and none of them touches the terminal.
+// else is a two-line usage error on standard error, and none of them touches the terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,18 +21,34 @@ struct Case {
 
 TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
   const Case cases[] = {
-      {"talvex", "--help", 0, "Usage: talvex [--help | --version]\n", ""},
+      {"talvex", "--help", 0, "Usage: talvex [--watch [FOLDER] | --help | --version]\n", ""},
       {"talvex", "--version", 0, "talvex (TALVEN) 1.2\n", ""},
       {"talvex", "--version --help", 0, "talvex (TALVEN) 1.2\n", ""},
-      {"talvex", "-h", 2, "", "talvex: unknown argument '-h'\nUsage: talvex [--help | --version]\n"},
-      {"talvex", "--help drawing.dwg", 2, "", "talvex: unknown argument 'drawing.dwg'\nUsage: talvex"},
-      {"talvex", "''", 2, "", "talvex: unknown argument ''\n"},
+      {"talvex", "-h", 2, "", "talvex: unknown option '-h'\nTry 'talvex --help'.\n"},
+      {"talvex", "--watch drawings other", 2, "", "talvex: extra operand 'other'\nTry 'talvex --help'.\n"},
+      {"talvex", "--version --watch", 0, "talvex (TALVEN) 1.2\n", ""},
+      {"talguide", "--watch", 2, "", "talguide: unknown option '--watch'\nTry 'talguide --help'.\n"},
+      {"talvex", "--help drawing.dxf", 0, "Usage: talvex [--watch [FOLDER] | --help | --version]\n   or: talvex DRAWING.dxf\n", ""},
+      {"talvex", "a.dxf b.dxf", 2, "", "talvex: extra operand 'b.dxf'\nTry 'talvex --help'.\n"},
+      {"talvex", "--watch drawings a.dxf", 2, "", "talvex: extra operand 'a.dxf'\n"},
+      {"talvex", "a.dxf --watch", 2, "", "talvex: unknown option '--watch'\n"},
+      {"talvex", "''", 2, "", "talvex: extra operand ''\n"},
+      // `--` ends the options: what follows it is an operand, even when it looks like one.
+      {"talvex", "-- --help", 1, "", "talvex: --help: No such file or directory\n"},
+      {"talvex", "-- a.dxf --help", 2, "", "talvex: extra operand '--help'\nTry 'talvex --help'.\n"},
+      {"talvex", "--version --", 0, "talvex (TALVEN) 1.2\n", ""},
       {"talguide", "--help", 0, "Usage: talguide [--help | --version]\n", ""},
       {"talguide", "--version", 0, "talguide (TALVEN) 1.2\n", ""},
-      {"talguide", "--versions", 2, "", "talguide: unknown argument '--versions'\nUsage: talguide"},
+      {"talguide", "--versions", 2, "", "talguide: unknown option '--versions'\nTry 'talguide --help'.\n"},
+      // A drawing is read before the terminal is taken: a refusal needs none.
+      {"talvex", "missing.dxf", 1, "", "talvex: missing.dxf: No such file or directory\n"},
+      {"talvex", "/dev/null", 1, "", "talvex: /dev/null: not a regular file\n"},
+      {"talvex", TALVEN_SOURCE_DIR "/talvex/tests/dxf/lf.dxf", 1, "", "talvex: not a terminal"},
       // No argument: the program wants its terminal, as before.
       {"talvex", "", 1, "", "talvex: not a terminal"},
+      {"talvex", "--watch", 1, "", "talvex: not a terminal"},
       {"talguide", "", 1, "", "talguide: not a terminal"},
+      {"talvex", "--", 1, "", "talvex: not a terminal"},
   };
   const TempFolder folder("talven-cli");
   const std::string dir = folder.path().string();
@@ -58,11 +74,12 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
     } else {
       EXPECT_EQ(stderr_text.rfind(c.err_begins, 0), 0u) << what << ":\n" << stderr_text;
     }
-    // The help says what the options are, on whichever stream it went to.
-    const std::string arguments = c.arguments;
-    if (c.status != 1 && arguments.rfind("--version", 0) != 0) {
-      const std::string& help = c.status == 0 ? stdout_text : stderr_text;
-      EXPECT_NE(help.find("  --version  show the version and exit\n"), std::string::npos) << what;
+    // The help says what the options are; a usage error says only what was wrong.
+    if (c.status == 0 && std::string(c.arguments).rfind("--help", 0) == 0) {
+      EXPECT_NE(stdout_text.find("  --version  show the version and exit\n"), std::string::npos) << what;
+    }
+    if (c.status == 2) {
+      EXPECT_EQ(stderr_text.find("Usage:"), std::string::npos) << what;
     }
   }
   // Nothing is written in the folder it runs in.

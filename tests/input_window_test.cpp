@@ -126,7 +126,7 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
   EXPECT_EQ(tmux::read_file(session.result_path()), "1\n0.525\n");
 }
 
-TEST(InputWindowInTerminal, EscGivesBackTheStartingValue) {
+TEST(InputWindowInTerminal, EscGivesBackTheStartingValueAsItCame) {
   REQUIRE_TMUX();
   InputSession session;
   ASSERT_TRUE(session.start(" abc ")) << session.pane().screen();
@@ -135,10 +135,10 @@ TEST(InputWindowInTerminal, EscGivesBackTheStartingValue) {
   EXPECT_TRUE(session.type("x", "x", 32)) << "the first key replaces the value";
   EXPECT_TRUE(session.type("y", "xy", 33));
   session.pane().keys("Escape");
-  ASSERT_TRUE(session.pane().shows("DONE accepted=0 value=[abc]")) << session.pane().screen();
+  ASSERT_TRUE(session.pane().shows("DONE accepted=0 value=[ abc ]")) << session.pane().screen();
   session.pane().keys("Space");
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
-  EXPECT_EQ(tmux::read_file(session.result_path()), "0\nabc\n");
+  EXPECT_EQ(tmux::read_file(session.result_path()), "0\n abc \n");
 }
 
 }  // namespace

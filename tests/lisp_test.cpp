@@ -17,6 +17,7 @@
 #include "talvex/tests/edited_tables.h"
 #include "talvex/script.h"
 #include "talvex/tests/work_folder.h"
+#include "tests/expected_script.h"
 #include "tests/lisp_check.h"
 
 namespace {
@@ -42,7 +43,7 @@ class UpdateScriptInLisp : public EditedTablesTest {
     Change("insbase", "1.5,2.25,0");
     Change("ucsicon", "2");
     return {{"angbase", "1.5708"},  {"blipmode", "0"},         {"dimapost", "\"mm\""},
-            {"dimscale", "0.5"},    {"gridunit", "(0.5 0.5)"}, {"insbase", "(1.5 2.25 0)"},
+            {"dimscale", "0.5"},    {"gridunit", "(0.5 0.5)"}, {"insbase", "(1.5 2.25 0.0)"},
             {"ucsicon", "2"}};
   }
 
@@ -179,6 +180,17 @@ class LoaderInLisp : public ::testing::Test {
   WorkFolder folder_;
 };
 
+// The loader is copied to the DOS side as it stands, so it is a DOS text file: every line
+// ends in CR LF, as an editor there would have saved it.
+TEST_F(LoaderInLisp, IsADosTextFile) {
+  const std::string text = WorkFolder::Read("TAL.LSP");
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.back(), '\n');
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a line without CR before byte " << at;
+  }
+}
+
 TEST_F(LoaderInLisp, WritesTheValuesOfANewDrawingAsTheSample) {
   const LispRun run = RunLoader(NewDrawing());
   EXPECT_EQ(run.exit_code, 0) << run.errors;
@@ -235,7 +247,7 @@ TEST_F(LoaderInLisp, EndLeavesAScriptThatIsLoadedAndGone) {
   EXPECT_EQ(run.exit_code, 0) << run.errors;
   EXPECT_EQ(run.setvars, (Setvars{{"cmdecho", "0"},
                                   {"dimapost", "\"mm\""},
-                                  {"limmax", "(420 297)"},
+                                  {"limmax", "(420.0 297.0)"},
                                   {"snapang", "0.785398"}}));
   EXPECT_EQ(run.Events("command"),
             (std::vector<std::string>{"\"TALVEX\"", "\"shell\" \"del $$$.lsp\""}));
@@ -253,35 +265,50 @@ TEST_F(LoaderInLisp, QuitLoadsNoScriptNotEvenAnOldOne) {
   EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
 }
 
-// TALH removes a stale script, writes talvex.dat and waits at its prompt while TALVEX
-// runs on the host; Return then loads what TALVEX left, or says that there is nothing.
-TEST_F(LoaderInLisp, TalhWaitsForReturnThenLoadsTheScriptIfThereIsOne) {
-  for (const bool end : {true, false}) {
+// TALH writes talvex.dat, then its placeholder over a stale script, and waits at its
+// prompt while TALVEX runs on the host; Return then loads what is there: TALVEX's script
+// after END, the placeholder, which says so and deletes itself, after QUIT; and with no
+// $$$.lsp at all it says that there is nothing.
+TEST_F(LoaderInLisp, TalhWaitsForReturnThenLoadsTalvexsScriptOrItsPlaceholder) {
+  enum class Then { End, Quit, ScriptRemoved };
+  for (const Then then : {Then::End, Then::Quit, Then::ScriptRemoved}) {
+    SCOPED_TRACE(static_cast<int>(then));
     WorkFolder::Write("$$$.lsp", "(setvar \"cmdecho\" 0)\r\n");
     std::filesystem::remove("talvex.dat");
     LispSession talh = StartTalh(folder_.path());
-    ASSERT_TRUE(talh.WaitFor(TalhPrompt())) << end;
-    EXPECT_FALSE(std::filesystem::exists("$$$.lsp")) << "the stale script is gone";
+    ASSERT_TRUE(talh.WaitFor(TalhPrompt()));
+    EXPECT_EQ(WorkFolder::Read("$$$.lsp"), TalhPlaceholder()) << "the stale script is replaced";
     EXPECT_EQ(WorkFolder::Read("talvex.dat"), WorkFolder::Read(SourceDir + "/autocad/talvex.dat"));
+    EXPECT_LE(std::filesystem::last_write_time("talvex.dat"), std::filesystem::last_write_time("$$$.lsp"))
+        << "the placeholder comes after talvex.dat";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(talh.Running()) << "TALH waits for Return";
-    if (end) {
+    if (then == Then::End) {
       ASSERT_EQ(EditAndEnd("snapang=45 ucsicon=2"), 0);
     }
+    if (then == Then::ScriptRemoved) std::filesystem::remove("$$$.lsp");
     ASSERT_TRUE(talh.Answer(""));
     const LispRun run = talh.Finish();
     EXPECT_EQ(run.exit_code, 0) << run.errors;
-    EXPECT_TRUE(run.Events("error").empty()) << end;
+    EXPECT_TRUE(run.Events("error").empty());
     EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
-    if (end) {
-      EXPECT_EQ(run.setvars, (Setvars{{"snapang", "0.785398"}, {"ucsicon", "2"}}));
-      EXPECT_EQ(run.Events("command"),
-                (std::vector<std::string>{"\"shell\" \"del $$$.lsp\"", "\"shell\" \"del $$$.lsp\""}));
-    } else {
-      EXPECT_TRUE(run.setvars.empty());
-      EXPECT_EQ(run.Events("prompt"),
-                std::vector<std::string>{"\"\\nTALH: no $$$.lsp in this folder, so no variable was changed.\""});
-      EXPECT_EQ(run.Events("command"), std::vector<std::string>{"\"shell\" \"del $$$.lsp\""});
+    const std::vector<std::string> deleted{"\"shell\" \"del $$$.lsp\""};
+    switch (then) {
+      case Then::End:
+        EXPECT_EQ(run.setvars, (Setvars{{"snapang", "0.785398"}, {"ucsicon", "2"}}));
+        EXPECT_EQ(run.Events("command"), deleted);
+        break;
+      case Then::Quit:
+        EXPECT_TRUE(run.setvars.empty());
+        EXPECT_EQ(run.Events("prompt"), std::vector<std::string>{"\"\\nTALH: TALVEX saved no changes.\""});
+        EXPECT_EQ(run.Events("command"), deleted);
+        break;
+      case Then::ScriptRemoved:
+        EXPECT_TRUE(run.setvars.empty());
+        EXPECT_EQ(run.Events("prompt"),
+                  std::vector<std::string>{"\"\\nTALH: no $$$.lsp in this folder, so no variable was changed.\""});
+        EXPECT_TRUE(run.Events("command").empty());
+        break;
     }
   }
 }

@@ -90,7 +90,7 @@ TEST_F(FullDisk, EndSaysSoAndKeepsTheOldScript) {
     std::ofstream("filler", std::ios::binary) << std::string(c.filler, 'x');
     ASSERT_EQ(std::string(c.room) == "none" ? 0ull : 4096ull, Room()) << c.room;
 
-    // Every variable that takes a long number or point gets one, up to `changes`; the
+    // Every variable that takes a long number or point gets one (an integer: the largest), up to `changes`; the
     // bar stays on the variable edited last, so each is reached by Down from there.
     pc::ScriptedConsole console;
     console.keep_frames(2);
@@ -101,7 +101,8 @@ TEST_F(FullDisk, EndSaysSoAndKeepsTheOldScript) {
       if (type != "IP" && type != "R" && type != "RP" && type != "P") continue;
       const int row = k + MenuRowCount;
       for (; bar_row < row; ++bar_row) console.key(Down);
-      console.key(Enter).key(Enter).type(type == "P" ? "1234567890,123456789" : "12345678901234567890").key(Enter);
+      const char* typed = type == "P" ? "1234567890,123456789" : type == "IP" ? "32767" : "12345678901234567890";
+      console.key(Enter).key(Enter).type(typed).key(Enter);
       ++changed;
     }
     console.key(Home);

@@ -74,6 +74,11 @@ class Session {
     pane_.start_watched("cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 " + environment + " " + runner + " " +
                         tmux::quote(Talvex));
   }
+  // TALVEX on the drawing file `file` of the work folder.
+  void start_on(const std::string& file) {
+    pane_.start_watched("cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talvex) +
+                        " " + tmux::quote(file));
+  }
   // The main screen is up with the bar on the menu's top corner.
   bool ready() {
     return tmux::eventually([&] { return bar() == TopCorner; });
@@ -232,6 +237,33 @@ std::vector<std::vector<Cell>> without_clock(std::vector<std::vector<Cell>> rows
   return rows;
 }
 
+TEST(TalvexInTerminal, OnADrawingLimmaxAndDimscaleThenEndWritesThemIntoTheFile) {
+  REQUIRE_TMUX();
+  Session s;
+  const std::string original = tmux::read_file(TALVEN_SOURCE_DIR "/talvex/tests/dxf/crlf.dxf");
+  { std::ofstream(s.work() + "/drawing.dxf", std::ios::binary) << original; }
+  s.start_on("drawing.dxf");
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(s.bar_after("l", "lastpoint") && s.bar_after("l", "limcheck") && s.bar_after("l", "limmax"));
+  ASSERT_TRUE(s.pick("limmax"));
+  EXPECT_EQ(s.value(), "12.0,9.0");
+  ASSERT_TRUE(s.change("limmax", "420,297")) << s.pane().screen();
+  for (int k = 73; k >= 41; --k) ASSERT_TRUE(s.bar_after("Up", name_of(k))) << name_of(k);
+  ASSERT_TRUE(s.edit("dimscale", "2.5")) << s.pane().screen();
+  ASSERT_TRUE(s.confirm_box("END", "Save to drawing.dxf ?")) << s.pane().screen();
+  s.pane().keys("Enter");
+  ASSERT_TRUE(s.exited(0)) << s.pane().screen();
+  s.expect_terminal_given_back("END on a drawing");
+  std::string expected = original;
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    expected.replace(expected.find(from), from.size(), to);
+  };
+  replace("$LIMMAX\r\n 10\r\n12.0\r\n 20\r\n9.0\r\n", "$LIMMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n");
+  replace("$DIMSCALE\r\n 40\r\n1.0\r\n", "$DIMSCALE\r\n 40\r\n2.5\r\n");
+  EXPECT_EQ(tmux::read_file(s.work() + "/drawing.dxf"), expected);
+  EXPECT_EQ(s.entries(), (std::set<std::string>{"drawing.dxf", "talvex.dat"}));
+}
+
 TEST(TalvexInTerminal, ArrowsMouseTwoValuesAndAPointThenEndWritesThemInCatalogueOrder) {
   REQUIRE_TMUX();
   Session s;
@@ -290,7 +322,7 @@ TEST(TalvexInTerminal, ArrowsMouseTwoValuesAndAPointThenEndWritesThemInCatalogue
   s.expect_terminal_given_back("END");
   EXPECT_EQ(s.entries(), (std::set<std::string>{"$$$.lsp", "talvex.dat"}));
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"cmdecho", "0"}, {"limmax", "(20 15)"}, {"pickbox", "5"}};
+      {"cmdecho", "0"}, {"limmax", "(20.0 15.0)"}, {"pickbox", "5"}};
   EXPECT_EQ(SetvarCalls(s.script()), expected);
 }
 

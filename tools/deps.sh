@@ -3,9 +3,11 @@
 # missing with apt-get; otherwise it names the missing packages and stops.
 # Usage: deps.sh NEED..., each need one of
 #   build  building and running the two programs
-#   test   the tests and the benchmarks (build included)
+#   test   the tests (build included)
+#   bench  the benchmarks: Google Benchmark, and dialog to compare with (test included)
 #   fuzz   the libFuzzer programs: clang and its fuzzer runtime (build included)
-#   deb    the Debian package and its checks (test included, as the package runs them)
+#   deb    the Debian package and its checks: the build dependencies (the tests' ones
+#          unless DEB_BUILD_PROFILES has nocheck) and the packaging tools
 set -euo pipefail
 
 missing=()
@@ -23,15 +25,31 @@ needs_build() {
   need libncurses-dev have_file /usr/include/ncursesw/ncurses.h
 }
 
-needs_test() {
-  needs_build
+needs_test_tools() {
   need libgtest-dev have_file /usr/include/gtest/gtest.h
-  need libbenchmark-dev have_file /usr/include/benchmark/benchmark.h
   need libvterm-dev have_file /usr/include/vterm.h
   need tmux command -v tmux
   need sbcl command -v sbcl
+  # The emulator round trip: Debian's DOSBox, and nasm for the DOS program that stands in
+  # for AutoCAD there.
+  need dosbox command -v dosbox
+  need nasm command -v nasm
+  # --watch without inotify: strace makes it fail.
+  need strace command -v strace
+  # Independent DXF readers for drawings TALVEX wrote: dxflib (C++) and ezdxf's audit.
+  need libdxflib-dev have_file /usr/include/dxflib/dl_dxf.h
+  need python3-ezdxf /usr/bin/python3 -c "import ezdxf"
+}
+
+needs_test() {
+  needs_build
+  needs_test_tools
+}
+
+needs_bench() {
+  needs_test
+  need libbenchmark-dev have_file /usr/include/benchmark/benchmark.h
   need dialog command -v dialog
-  need python3 command -v python3
 }
 
 # The fuzzer runtime of the clang that is installed, wherever its version keeps it;
@@ -48,7 +66,8 @@ needs_fuzz() {
 }
 
 needs_deb() {
-  needs_test
+  needs_build
+  [[ " ${DEB_BUILD_PROFILES:-} " == *" nocheck "* ]] || needs_test_tools
   need git command -v git
   need dpkg-dev command -v dpkg-buildpackage
   need debhelper command -v dh
@@ -58,8 +77,8 @@ needs_deb() {
 [ $# -gt 0 ] || set -- build
 for n in "$@"; do
   case $n in
-    build | test | fuzz | deb) "needs_$n" ;;
-    *) echo "deps.sh: unknown need '$n' (build, test, fuzz or deb)" >&2; exit 2 ;;
+    build | test | bench | fuzz | deb) "needs_$n" ;;
+    *) echo "deps.sh: unknown need '$n' (build, test, bench, fuzz or deb)" >&2; exit 2 ;;
   esac
 done
 

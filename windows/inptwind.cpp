@@ -9,6 +9,7 @@
 #include "pc/keycodes.h"
 #include "services/lineedit.h"
 #include "services/video.h"
+#include "services/windraw.h"
 #include "services/winparams.h"
 #include "windows/kit_rules.h"
 #include "windows/wind_rez.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr int16_t Height = 5;
+// The arrow right (code page 437's 26) in the blank column after the field.
+constexpr char MoreFollows = '\x1A';
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -41,10 +44,10 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
   FieldParamsBlock& f = FieldParams;
   // A field without a cell cannot be edited; the value stays as it is, as after Esc.
   if (length < 1) {
-    accepted = 0;
+    accepted = InputLeft;
     return;
   }
-  accepted = 1;
+  accepted = InputEntered;
   const std::string format = kit::upper_case(mode);
 
   const int window_colour = kit::modulo(colour, 1000);
@@ -64,7 +67,7 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
   OpenWindow(PopupWindow, caption, r, c, width, Height, static_cast<int16_t>(window_colour & 255), style);
   // A window that does not fit has no field on the screen to edit.
   if (WindowParams.WinStatus != 0) {
-    accepted = 0;
+    accepted = InputLeft;
     CloseWindow(PopupWindow, 1);
     return;
   }
@@ -75,16 +78,30 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
 
   SAVECURSOR();
 
-  value = trimmed(value);
-  if (value.size() > static_cast<std::size_t>(length)) value.resize(static_cast<std::size_t>(length));
-  const std::string starting = value;
+  // Only what the user changes may change: the value goes back as it came after Esc, after
+  // Enter on a field no key has changed, and when a key would edit a value longer than
+  // the field in part. Such a value shows its start, and a mark after the field says
+  // that more follows; a new text typed replaces it whole.
+  const std::string given = value;
+  std::string shown = trimmed(value);
+  const bool longer = shown.size() > static_cast<std::size_t>(length);
+  if (longer) {
+    shown.resize(static_cast<std::size_t>(length));
+    WINPRINT(std::string(1, MoreFollows), static_cast<int16_t>(f.FldRow - WindowParams.WinTop),
+             static_cast<int16_t>(f.FldCol + length - WindowParams.WinLeft));
+  }
+  f.FldMore = longer ? 1 : 0;
 
   std::string buffer(static_cast<std::size_t>(length) + 10, ' ');
-  EDITFIELD(value, buffer, allowed);
+  EDITFIELD(shown, buffer, allowed);
+  f.FldMore = 0;
 
-  if (f.ExitCode == pc::key::Esc) {
-    value = starting;
-    accepted = 0;
+  if (f.ExitCode == ExitLongerValue) {
+    value = given;
+    accepted = InputLongerValue;
+  } else if (f.ExitCode == pc::key::Esc || f.TextEdited == 0) {
+    value = given;
+    accepted = InputLeft;
   } else {
     const auto typed = static_cast<std::size_t>(std::max<int16_t>(f.TextLen, 0));
     value = trimmed(buffer.substr(0, std::min(typed, buffer.size())));

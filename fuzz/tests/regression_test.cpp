@@ -26,6 +26,7 @@ const Target Targets[] = {
     {"key_decoder", FuzzKeyDecoder},
     {"paircode", FuzzPairCode},
     {"talvex", FuzzTalvex},
+    {"dxf", FuzzDxf},
 };
 
 std::vector<fs::path> KeptInputs(const std::string& target) {

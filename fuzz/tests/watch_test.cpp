@@ -186,8 +186,9 @@ TEST(CheckUpdateScript, FindsLineEndsAndSetvarsThatAreWrong) {
   ResetTalvex();
 }
 
-// The script check reads a setvar's number back as AutoLISP would: the program's own
-// arguments pass, an argument AutoLISP cannot read or that reads as another number does not.
+// The script check reads a setvar's number back: the program's own arguments pass; one
+// AutoLISP would not read as the variable's kind of number, or that reads as another
+// number, does not.
 TEST(CheckUpdateScript, ReadsTheNumbersBackAsAutoLispDoes) {
   const struct {
     const char* name;
@@ -197,16 +198,18 @@ TEST(CheckUpdateScript, ReadsTheNumbersBackAsAutoLispDoes) {
     const char* finding;
   } cases[] = {
       {"ltscale", ".5", "0.5", nullptr, ""},
-      {"ltscale", "2.", "2.", nullptr, ""},
-      {"limmin", "-.5,12", "'(-0.5 12)", nullptr, ""},
-      {"angbase", "90", "(* 90 0.017453292519943295)", nullptr, ""},
+      {"ltscale", "2.", "2.0", nullptr, ""},
+      {"limmin", "-.5,12", "'(-0.5 12.0)", nullptr, ""},
+      {"angbase", "90", "(* 90.0 0.017453292519943295)", nullptr, ""},
       {"cmdecho", "1", "1", nullptr, ""},
       {"ltscale", ".5", "0.5", ".5", "the setvar line of ltscale"},
+      {"ltscale", "2.", "2.0", "2.", "the setvar line of ltscale"},
       {"ltscale", ".5", "0.5", "0.25", "the setvar line of ltscale"},
-      {"limmin", "-.5,12", "'(-0.5 12)", "'(-0.5 12 0)", "the setvar line of limmin"},
-      {"limmin", "-.5,12", "'(-0.5 12)", "'(-0.5,12)", "the setvar line of limmin"},
-      {"angbase", "90", "(* 90 0.017453292519943295)", "90", "the setvar line of angbase"},
+      {"limmin", "-.5,12", "'(-0.5 12.0)", "'(-0.5 12.0 0.0)", "the setvar line of limmin"},
+      {"limmin", "-.5,12", "'(-0.5 12.0)", "'(-0.5,12.0)", "the setvar line of limmin"},
+      {"angbase", "90", "(* 90.0 0.017453292519943295)", "90.0", "the setvar line of angbase"},
       {"cmdecho", "1", "1", "1.0", "the setvar line of cmdecho"},
+      {"cmdecho", "1", "1", "01", "the setvar line of cmdecho"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::string(test.name) + " " + test.value + " " + (test.instead ? test.instead : ""));

@@ -18,7 +18,7 @@ namespace {
 
 struct Case {
   const char* type;
-  const char* value;
+  std::string value;
   bool passes;
 };
 
@@ -28,12 +28,17 @@ TEST(ValuePasses, ByTypeCode) {
       {"I2", "2", true}, {"I2", "20", false}, {"I2", "02", true}, {"I1", "011", false},
       {"I1", "01", true}, {"I4", "10", false}, {"I4", "4", true}, {"I8", "0008", true},
       {"I1", "00000000000000000000000000000001", true}, {"I3", "3a", false},
-      {"IP", "0", true}, {"IP", "123456789012345678901234567890", true}, {"IP", "-1", false},
-      {"IP", "1.5", false},
+      // IP: AutoCAD's integers are 16-bit, so 0 ... 32767 however many leading zeros.
+      {"IP", "0", true}, {"IP", "32767", true}, {"IP", "000000000000032767", true},
+      {"IP", "32768", false}, {"IP", "70000", false}, {"IP", "99999999999999999999", false},
+      {"IP", "123456789012345678901234567890", false}, {"IP", "-1", false}, {"IP", "1.5", false},
       // One decimal number; a minus only for R.
       {"R", "-1.5", true}, {"R", ".5", true}, {"R", "5.", true}, {"R", "-", false},
       {"R", ".", false}, {"R", "1.2.3", false}, {"R", "1-2", false}, {"RP", "-1", false},
-      {"RP", "0.0625", true}, {"RP", "25.4", true},
+      {"RP", "0.0625", true}, {"RP", "25.4", true}, {"R", "-9999999999999999999", true},
+      // Within a double's range only; a value read from the file may be that long.
+      {"R", "1" + std::string(308, '0'), true}, {"R", "2" + std::string(308, '0'), false},
+      {"P", "1,-1" + std::string(400, '0'), false},
       // Points: two or three numbers separated by single commas.
       {"P", "1,2", true}, {"P", "1.5,2.5,0", true}, {"P", "-1,-2.5", true}, {"P", "1", false},
       {"P", "1,2,3,4", false}, {"P", "1.1.1,2", false}, {"P", ",,", false},
@@ -109,8 +114,8 @@ TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
       {Limmin, "", ""},                            // an empty line from the file
       {Limmin, "0.0,0.0", "1"},                    // one refusal
       {Cmdecho, "1", "11"},                        // a refused range
-      {Dimapost, "  \"mm\"  ", ""},                // trimmed by the window
-      {Dimapost, "\"a suffix of 25 letters\"", ""},  // cut by the window
+      {Dimapost, "  \"mm\"  ", ""},                // shown trimmed
+      {Dimapost, "\"a suffix of 25 letters\"", ""},  // longer than the field
   };
   for (const auto& c : cases) {
     console = pc::ScriptedConsole();
@@ -130,10 +135,35 @@ TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
   EXPECT_EQ(RowChanged[Cmdecho], 1);
 }
 
-TEST_F(EditValue, TrimmedOrCutValueTakenWithEnterCountsAsChanged) {
-  console.key(Enter);
-  ASSERT_TRUE(Edit(Dimapost, "  \"mm\"  "));
-  EXPECT_EQ(RowValue[Dimapost], "\"mm\"");
+// Enter on a field no key changed is Esc; a value longer than the field is kept whole or
+// replaced whole, and a key that would edit it in part says so and opens the window again.
+TEST_F(EditValue, NoValueChangesUnlessTheUserChangesIt) {
+  const std::string long26 = "\"abcdefghijklmnopqrstuvwx\"";
+  ASSERT_EQ(long26.size(), 26u);
+  for (const std::string& value : {std::string("  \"mm\"  "), long26}) {
+    console = pc::ScriptedConsole();
+    console.key(Enter);
+    RowChanged[Dimapost] = 0;
+    ASSERT_TRUE(Edit(Dimapost, value));
+    EXPECT_EQ(RowValue[Dimapost], value);
+    EXPECT_EQ(RowChanged[Dimapost], 0) << value;
+  }
+
+  console = pc::ScriptedConsole();
+  int windows = 0;
+  console.key(Right).then([&] {
+    EXPECT_NE(text(13, 1, 80).find("The value is longer than the field: type a new one to replace it whole."),
+              std::string::npos)
+        << text(13, 1, 80);
+  });
+  console.key('x').then([&] {
+    ++windows;
+    EXPECT_EQ(text(14, 31, 21), long26.substr(0, 20) + "\x1A") << "the window again, as it was";
+  });
+  console.type("\"in\"").key(Enter);
+  ASSERT_TRUE(Edit(Dimapost, long26));
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(RowValue[Dimapost], "\"in\"");
   EXPECT_EQ(RowChanged[Dimapost], 1);
 }
 

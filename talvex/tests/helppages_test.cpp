@@ -13,6 +13,7 @@
 #include "services/paircode.h"
 #include "talvex/catalogue.h"
 #include "talvex/helppages.h"
+#include "talvex/dxf.h"
 #include "tools/helpsource.h"
 
 namespace {
@@ -293,6 +294,41 @@ TEST(HelpSourceReader, RefusesALineThatWouldPackToBeginWithC4h) {
   const std::string first{Pairs[68][0], Pairs[68][1]};
   const std::string source = "@angdir\n" + first + "x\nTwo.\nThree.\n";
   EXPECT_NE(Faults(source, {"angdir"}).find("pages.txt:2: the line packs to begin with code C4h"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A page's text lines as one lower-case run of words.
+std::string PageWords(const HelpSourcePage& page) {
+  std::string words;
+  for (const HelpSourceLine& line : page.lines) {
+    if (line.kind != HelpLineKind::Text) continue;
+    std::istringstream in(line.text);
+    for (std::string word; in >> word;) words += word + " ";
+  }
+  std::transform(words.begin(), words.end(), words.begin(), [](unsigned char c) { return std::tolower(c); });
+  return words;
+}
+
+// Where each page says AutoCAD keeps its variable agrees with where a drawing file has it.
+TEST(HelpPages, StorageLineAgreesWithTheDrawingFilesTable) {
+  const auto pages = ReadHelpSource(ReadPagesSource(), "help_pages.txt", CatalogueNames());
+  for (const DxfStorage& entry : DxfTable) {
+    const auto page = std::find_if(pages.begin(), pages.end(), [&](const HelpSourcePage& p) { return p.name == entry.name; });
+    ASSERT_NE(page, pages.end()) << entry.name;
+    const std::string words = PageWords(*page);
+    const bool in_drawing = words.find("saved in the drawing") != std::string::npos;
+    const bool in_configuration = words.find("saved in autocad's configuration, not in the drawing") != std::string::npos;
+    const bool not_saved = words.find("not saved") != std::string::npos;
+    switch (entry.place) {
+      case DxfPlace::Header:
+      case DxfPlace::Viewport: EXPECT_TRUE(in_drawing && !in_configuration && !not_saved) << entry.name; break;
+      case DxfPlace::Configuration: EXPECT_TRUE(in_configuration && !not_saved) << entry.name; break;
+      case DxfPlace::Session: EXPECT_TRUE(not_saved && !in_drawing && !in_configuration) << entry.name; break;
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // picks, the editor, the dialogs and both exits, read off the screen the user saw.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -398,9 +400,9 @@ TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
   console.key(Esc);
   unchanged(limmax, "12.0,9.0", "12.0,9.0");
 
-  // sketchinc as AutoCAD prints a small real: Enter refuses it, Esc leaves it.
+  // sketchinc as AutoCAD prints a small real: Esc leaves it.
   GoToRow(sketchinc);
-  console.key(Enter).key(Enter).key(Enter).then([this] { EXPECT_EQ(text(14, 31, 7), "1.0e-05"); });
+  console.key(Enter).key(Enter).then([this] { EXPECT_EQ(text(14, 31, 7), "1.0e-05"); });
   console.key(Esc);
   unchanged(sketchinc, "1.0e-05", "1.0e-05");
 
@@ -417,6 +419,89 @@ TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
   const std::string script = WorkFolder::Read("$$$.lsp");
   EXPECT_NE(script.find("(setvar \"cmdecho\" 0)"), std::string::npos) << script;
   EXPECT_EQ(script.find("(if (= el  1 )"), std::string::npos) << script;
+}
+
+// Values longer than the field, as AutoCAD gives them: a point of six-digit reals and a
+// 26-character dimapost. Enter on them untouched, or a key that would edit them in part,
+// changes nothing, and END writes no setvar for them.
+TEST_F(Talvex, EnterOnAnUntouchedValueChangesNothing) {
+  const int16_t dimapost = 32, insbase = 82;
+  const std::string point = "-1234.57,-1234.57,-12.5";
+  const std::string text26 = "\"abcdefghijklmnopqrstuvwx\"";
+  ReplaceValueLine(folder_.path() / "talvex.dat", 71, "(-1234.57 -1234.57 -12.5)");
+  ReplaceValueLine(folder_.path() / "talvex.dat", 21, text26);
+
+  GoToRow(insbase);
+  console.key(Enter).key(Enter).then([this, point] {
+    EXPECT_EQ(text(14, 31, 21), point.substr(0, 20) + "\x1A") << "the start, and an arrow: more follows";
+  });
+  console.key(Enter);
+  // End would edit the shown start in part: the message says how to change it, and the
+  // window comes again.
+  console.key(Enter).key(End).then([this] {
+    EXPECT_NE(text(13, 1, 80).find("The value is longer than the field: type a new one to replace it whole."),
+              std::string::npos)
+        << text(13, 1, 80);
+  });
+  console.key(Space).then([this, point] { EXPECT_EQ(text(14, 31, 20), point.substr(0, 20)); });
+  console.key(Enter);
+  GoToRow(dimapost);
+  console.key(Enter).key(Enter).key(Enter);
+  console.then([this, point, text26] {
+    EXPECT_EQ(RowValue[insbase], point);
+    EXPECT_EQ(RowValue[dimapost], text26);
+    EXPECT_EQ(RowChanged[insbase] + RowChanged[dimapost], 0);
+  });
+  Pick(EndRow);
+  console.key(Enter);
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), CmdechoScript().head + CmdechoScript().tail);
+}
+
+// The same values replaced whole, and numbers AutoCAD cannot take as its integers refused:
+// the window opens again on them until the value is one it takes.
+TEST_F(Talvex, LongValuesAreReplacedWholeAndRefusedNumbersReopenTheWindow) {
+  const int16_t aflags = 12, dimapost = 32, elevation = 74, insbase = 82, pdsize = 97;
+  ReplaceValueLine(folder_.path() / "talvex.dat", 71, "(-1234.57 -1234.57 -12.5)");
+  ReplaceValueLine(folder_.path() / "talvex.dat", 21, "\"abcdefghijklmnopqrstuvwx\"");
+  int reopened = 0;
+  // Each refused text comes back in the window, as the user typed it.
+  auto refused = [&](const std::string& typed) {
+    console.type(typed).key(Enter).then([this, &reopened, typed] {
+      ++reopened;
+      EXPECT_EQ(text(14, 31, 20), typed + std::string(20 - typed.size(), ' ')) << typed;
+    });
+  };
+  // The window opened on `row`, with the refused texts typed in turn before `typed`.
+  auto edit = [&](int row, const std::vector<std::string>& refusals, const std::string& typed) {
+    GoToRow(row);
+    console.key(Enter).key(Enter);
+    for (const std::string& text : refusals) refused(text);
+    console.type(typed).key(Enter);
+  };
+  edit(aflags, {"70000", "99999999999999999999", "32768"}, "32767");
+  edit(dimapost, {}, "\"mm\"");
+  edit(elevation, {"1.2.3", "-"}, "-9999999999999999999");
+  edit(insbase, {}, "-1234.57,-1234.57,-5");
+  edit(pdsize, {}, "5");
+  Pick(EndRow);
+  console.key(Enter);
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(reopened, 5);
+  std::vector<std::string> setvars;
+  std::istringstream script(WorkFolder::Read("$$$.lsp"));
+  for (std::string line; std::getline(script, line);) {
+    if (line.rfind("(setvar ", 0) == 0) setvars.push_back(line);
+  }
+  EXPECT_EQ(setvars, (std::vector<std::string>{
+                         "(setvar \"aflags\" 32767)\r",
+                         "(setvar \"dimapost\" \"mm\")\r",
+                         "(setvar \"elevation\" -9999999999999999999.0)\r",
+                         "(setvar \"insbase\" '(-1234.57 -1234.57 -5.0))\r",
+                         "(setvar \"pdsize\" 5.0)\r",
+                     }));
 }
 
 // Every dialog of TALVEX, the input window, its error box, the help of the menu's items,
@@ -452,4 +537,73 @@ TEST_F(Talvex, NoDialogUsesTheLastRow) {
     dialogs += pc::frame_text(frames[i], 11, 1, 80).find("\xC9") != std::string::npos ? 1 : 0;
   }
   EXPECT_GT(dialogs, 0u);
+}
+
+// talvex.dat as AutoCAD in a PC emulator leaves it: in capitals, maybe beside a stale one
+// of the other case. The newest is read, whichever case it has.
+TEST_F(Talvex, ReadsTheNewestTalvexDatOfAnyCase) {
+  const int16_t cmdecho = 26;  // catalogue 15: 1 in the sample, 0 in the other file
+  std::string other = WorkFolder::Read("talvex.dat");
+  const std::size_t line_15 = [&] {
+    std::size_t at = 0;
+    for (int line = 1; line < 15; ++line) at = other.find('\n', at) + 1;
+    return at;
+  }();
+  other.replace(line_15, other.find('\n', line_15) - line_15, "0");
+  const auto now = fs::file_time_type::clock::now();
+  struct Case {
+    const char* sample;  // the name the sample values have, "" for none
+    const char* other;   // the name the other values have, "" for none
+    bool other_newer;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"TALVEX.DAT", "", false, "1"}, Case{"talvex.dat", "TALVEX.DAT", true, "0"},
+                        Case{"talvex.dat", "TALVEX.DAT", false, "1"}, Case{"TALVEX.DAT", "talvex.dat", true, "0"},
+                        Case{"TALVEX.DAT", "Talvex.Dat", false, "1"}}) {
+    SCOPED_TRACE(std::string(c.sample) + " beside " + c.other + (c.other_newer ? ", newer" : ", older"));
+    const std::string sample = ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat");
+    for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove(entry.path());
+    WorkFolder::Write(c.sample, sample);
+    fs::last_write_time(c.sample, now - std::chrono::seconds(c.other_newer ? 60 : 0));
+    if (*c.other != '\0') {
+      WorkFolder::Write(c.other, other);
+      fs::last_write_time(c.other, now - std::chrono::seconds(c.other_newer ? 0 : 60));
+    }
+    ResetTalvex();
+    Pick(QuitRow);
+    console.key(Enter);
+    Run();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0) << message;
+    EXPECT_EQ(RowValue[cmdecho], c.expected);
+  }
+}
+
+// END writes onto the $$$.lsp DOS already knows, under its name and with its mode, and
+// makes $$$.lsp only where there is none: never two scripts side by side.
+TEST_F(Talvex, EndWritesOntoTheScriptOfAnyCaseOrMakesOne) {
+  struct Case {
+    const char* existing;  // "" for none
+    const char* expected;
+  };
+  for (const Case& c : {Case{"$$$.LSP", "$$$.LSP"}, Case{"$$$.Lsp", "$$$.Lsp"}, Case{"", "$$$.lsp"}}) {
+    SCOPED_TRACE(*c.existing != '\0' ? c.existing : "none");
+    fs::remove("$$$.lsp");
+    if (*c.existing != '\0') {
+      WorkFolder::Write(c.existing, "(prompt \"TALH: TALVEX saved no changes.\")\r\n");
+      fs::permissions(c.existing, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    ResetTalvex();
+    EndAfterCmdechoZero(26);
+    Run();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0) << message;
+    EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"talvex.dat", c.expected}));
+    EXPECT_EQ(WorkFolder::Read(c.expected), CmdechoScript().whole);
+    if (*c.existing != '\0') {
+      EXPECT_EQ(fs::status(c.expected).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    fs::remove(c.expected);
+  }
 }

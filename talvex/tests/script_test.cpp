@@ -2,8 +2,11 @@
 // never reach AutoCAD as they stand, and the safe replacement of $$$.lsp.
 #include "talvex/script.h"
 
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -77,17 +80,20 @@ TEST_F(ScriptTest, ValueForms) {
     const char* setvar;
   };
   for (const Case& c : {
-           Case{"angbase", "90", "(setvar \"angbase\" (* 90 0.017453292519943295))"},
+           Case{"angbase", "90", "(setvar \"angbase\" (* 90.0 0.017453292519943295))"},
            Case{"snapang", "-.5", "(setvar \"snapang\" (* -0.5 0.017453292519943295))"},
-           Case{"limmin", "0,0", "(setvar \"limmin\" '(0 0))"},
-           Case{"insbase", "1.5,2.25,0", "(setvar \"insbase\" '(1.5 2.25 0))"},
-           Case{"snapbase", "1,.5,-.5", "(setvar \"snapbase\" '(1 0.5 -0.5))"},
+           Case{"limmin", "0,0", "(setvar \"limmin\" '(0.0 0.0))"},
+           Case{"insbase", "1.5,2.25,0", "(setvar \"insbase\" '(1.5 2.25 0.0))"},
+           Case{"snapbase", "1,.5,-.5", "(setvar \"snapbase\" '(1.0 0.5 -0.5))"},
            Case{"dimscale", ".5", "(setvar \"dimscale\" 0.5)"},
            Case{"elevation", "-.5", "(setvar \"elevation\" -0.5)"},
-           Case{"elevation", "..5", "(setvar \"elevation\" 0.0.5)"},
-           Case{"pdsize", "10.5", "(setvar \"pdsize\" 10.5)"},
-           Case{"surfu", "007", "(setvar \"surfu\" 007)"},
-           Case{"cmdecho", "011", "(setvar \"cmdecho\" 011)"},
+           Case{"elevation", "5.", "(setvar \"elevation\" 5.0)"},
+           // A real AutoLISP would otherwise read as an integer it cannot hold.
+           Case{"elevation", "-9999999999999999999", "(setvar \"elevation\" -9999999999999999999.0)"},
+           Case{"pdsize", "0010.50", "(setvar \"pdsize\" 10.50)"},
+           Case{"surfu", "007", "(setvar \"surfu\" 7)"},
+           Case{"aflags", "32767", "(setvar \"aflags\" 32767)"},
+           Case{"cmdecho", "000", "(setvar \"cmdecho\" 0)"},
        }) {
     SetUp();
     Change(c.name, c.value);
@@ -142,6 +148,13 @@ TEST_F(ScriptTest, NumericValuesOutsideTheirCharactersAreLeftOut) {
   Change("dimstyle", "STANDARD");  // read-only: never written
   RowType[FindRow("textsize")] = "XY";
   Change("textsize", "1");
+  // No form AutoLISP reads as the variable's kind: beyond 16 bits, beyond a double, not
+  // one number, not two or three coordinates.
+  Change("aflags", "70000");
+  Change("dragp1", "99999999999999999999");
+  Change("pdsize", "2" + std::string(308, '0'));
+  Change("thickness", "..5");
+  Change("insbase", "1,2,3,4");
   Change("ucsicon", "2");
   EXPECT_EQ(SetvarLines(), (std::vector<std::string>{"(setvar \"blipmode\" 0)",
                                                       "(setvar \"ucsicon\" 2)"}));
@@ -155,7 +168,7 @@ TEST_F(ScriptTest, BlocksAreNumberedWithoutGapsInRowOrder) {
   EXPECT_EQ(BlockNumberLines(), (std::vector<std::string>{"(if (= el  0 )", "(if (= el  1 )",
                                                            "(if (= el  2 )"}));
   EXPECT_EQ(SetvarLines(),
-            (std::vector<std::string>{"(setvar \"blipmode\" 0)", "(setvar \"gridunit\" '(2 2))",
+            (std::vector<std::string>{"(setvar \"blipmode\" 0)", "(setvar \"gridunit\" '(2.0 2.0))",
                                       "(setvar \"ucsicon\" 0)"}));
 }
 
@@ -178,7 +191,7 @@ TEST_F(ScriptTest, TwoPointsEachCarryTheirOwnCoordinates) {
   Change("gridunit", "0.5,0.5");
   Change("snapunit", "1,2");
   EXPECT_EQ(SetvarLines(), (std::vector<std::string>{"(setvar \"gridunit\" '(0.5 0.5))",
-                                                      "(setvar \"snapunit\" '(1 2))"}));
+                                                      "(setvar \"snapunit\" '(1.0 2.0))"}));
 }
 
 TEST_F(ScriptTest, UnchangedRowsNeverAppearAndTablesStayAsTheyWere) {
@@ -247,6 +260,61 @@ TEST_F(ScriptFileTest, AFailedWriteLeavesTheOldScriptWholeAndNoTemporaryFile) {
   EXPECT_EQ(folder_.Entries(), std::set<std::string>{"$$$.lsp"});
 }
 
+// A SIGKILL cannot be held off. The write runs in a child that this process traces, and is
+// killed at each of its system calls in turn, before the call and after it: whatever the
+// point, nothing stands beside $$$.lsp afterwards, and $$$.lsp is the old script or the
+// new one whole, or gone.
+TEST_F(ScriptFileTest, AKillAtAnyPointOfTheWriteLeavesNoFileBesideTheScript) {
+  Change("cmdecho", "0");
+  const std::string old_script = "(prin1)\r\n";
+  const std::string new_script = ScriptText();
+  for (int kill_at = 1;; ++kill_at) {
+    WorkFolder::Write("$$$.lsp", old_script);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(3);
+      ::raise(SIGSTOP);
+      ::_exit(WriteError().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this system does not let a test trace";
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
+    int stops = 0;
+    int signal_to_pass = 0;
+    for (;;) {
+      ASSERT_EQ(::ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_pass), 0);
+      signal_to_pass = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      if (!WIFSTOPPED(status)) break;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        signal_to_pass = WSTOPSIG(status);
+        continue;
+      }
+      if (++stops == kill_at) {
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        break;
+      }
+    }
+    const bool finished = WIFEXITED(status);
+    const std::set<std::string> entries = folder_.Entries();
+    EXPECT_TRUE(entries.empty() || entries == std::set<std::string>{"$$$.lsp"}) << "killed at stop " << kill_at;
+    if (!entries.empty()) {
+      const std::string left = WorkFolder::Read("$$$.lsp");
+      EXPECT_TRUE(left == old_script || left == new_script) << "killed at stop " << kill_at;
+    }
+    if (finished) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(WorkFolder::Read("$$$.lsp"), new_script);
+      break;
+    }
+    if (HasFailure()) break;
+  }
+}
+
 TEST_F(ScriptFileTest, AFolderNamedLikeTheScriptIsAnError) {
   std::filesystem::create_directory("$$$.lsp");
   EXPECT_EQ(WriteError(), "$$$.lsp: Is a directory");
@@ -275,24 +343,31 @@ TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
     rlim_t size_limit;    // RLIM_INFINITY, or a limit the rewrite runs into
     const char* error;
     const char* left;     // what $$$.lsp holds afterwards: "new", "old" or "empty"
+    mode_t left_mode;     // and its mode
   };
   const Case cases[] = {
-      {"read-only folder, the user's $$$.lsp", 0555, true, true, 0644, RLIM_INFINITY, "", "new"},
+      {"read-only folder, the user's $$$.lsp", 0555, true, true, 0644, RLIM_INFINITY, "", "new", 0644},
       {"read-only folder, no $$$.lsp", 0555, false, false, 0, RLIM_INFINITY,
-       "$$$.lsp: Permission denied", nullptr},
+       "$$$.lsp: Permission denied", nullptr, 0},
       {"read-only folder, a $$$.lsp the user may not write", 0555, true, false, 0644, RLIM_INFINITY,
-       "$$$.lsp: Permission denied", "old"},
+       "$$$.lsp: Permission denied", "old", 0644},
       {"read-only folder, the rewrite fails halfway", 0555, true, true, 0644, 100,
-       "$$$.lsp: File too large", "empty"},
+       "$$$.lsp: File too large", "empty", 0644},
       {"writable folder over a $$$.lsp of mode 0640", 0755, true, true, 0640, RLIM_INFINITY, "",
-       "new"},
+       "new", 0640},
+      // A set-user-ID bit planted on the old script never reaches the new one.
+      {"writable folder over a planted $$$.lsp of mode 04777", 0755, true, true, 04777,
+       RLIM_INFINITY, "", "new", 0777},
+      {"read-only folder, the user's $$$.lsp of mode 06755", 0555, true, true, 06755,
+       RLIM_INFINITY, "", "new", 0755},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("$$$.lsp");
     if (c.script) {
       WorkFolder::Write("$$$.lsp", old_script);
-      ::chmod("$$$.lsp", c.script_mode);
+      // A change of owner takes set-ID bits away: the mode comes after it.
       if (c.script_theirs) give("$$$.lsp");
+      ::chmod("$$$.lsp", c.script_mode);
     }
     give(".");
     ::chmod(".", c.folder);
@@ -317,7 +392,7 @@ TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
               left == "new" ? ScriptText() : left == "old" ? old_script : "") << c.what;
     struct stat status {};
     ASSERT_EQ(::stat("$$$.lsp", &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, c.script_mode) << c.what;
+    EXPECT_EQ(status.st_mode & 07777, c.left_mode) << c.what;
   }
 }
 

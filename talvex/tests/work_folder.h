@@ -3,6 +3,7 @@
 // fatal error a file operation ends with.
 #pragma once
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +55,8 @@ class WorkFolder {
   }
 
   // What check gives when run by a user without root's right to read and write any file:
-  // in a child process as user and group 65534 when the tests run as root.
+  // in a child process as user and group 65534, without root's other groups, when the
+  // tests run as root.
   static std::string Unprivileged(const std::function<std::string()>& check) {
     if (::geteuid() != 0) return check();
     int pipe_ends[2];
@@ -63,7 +65,7 @@ class WorkFolder {
     if (child == 0) {
       ::close(pipe_ends[0]);
       std::string result = "could not drop root";
-      if (::setgid(65534) == 0 && ::setuid(65534) == 0) result = check();
+      if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) result = check();
       if (::write(pipe_ends[1], result.data(), result.size()) < 0) ::_exit(2);
       ::_exit(0);
     }

@@ -1,7 +1,7 @@
 // INPTWIND on the scripted PC: the window of the value editor read off the screen while
 // the user edits (box, caption, divider, field and its colour), the field's position when
-// the caption is the wider part, the value trimmed, cut and returned, Esc and Enter, and
-// the screen, the cursor and the current window given back.
+// the caption is the wider part, the value shown, edited and returned with nothing cut, Esc
+// and Enter, and the screen, the cursor and the current window given back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,7 +67,7 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
   });
   console.key(Enter);
   std::string value = "90";
-  EXPECT_EQ(edit(value), 1);
+  EXPECT_EQ(edit(value), InputLeft) << "Enter on a field no key changed";
   EXPECT_TRUE(looked);
   EXPECT_EQ(value, "90");
 
@@ -90,24 +90,46 @@ struct ValueCase {
   int16_t accepted;
 };
 
-TEST_F(Input, ValueIsTrimmedCutEditedAndReturned) {
+// Only what the user changes comes back changed: after Esc, after Enter on a field no key
+// changed and after a key that would edit a longer value in part, the value is exactly as
+// it came; a longer value shows its first 20 characters and the arrow that says more
+// follows, and is replaced only whole.
+TEST_F(Input, ValueIsShownEditedAndReturnedWithNothingCut) {
   const std::string long25 = "abcdefghijklmnopqrstuvwxy";
+  const std::string first20 = long25.substr(0, 20);
   const std::vector<ValueCase> cases = {
-      {"blanks around the start are not shown and Esc returns it trimmed", "  1.5  ", "", {Esc}, "1.5", "1.5", 0},
-      {"Enter returns it trimmed too", "  1.5  ", "", {Enter}, "1.5", "1.5", 1},
-      {"a long start is cut to the field and Esc returns the cut", long25, "", {Esc}, long25.substr(0, 20), long25.substr(0, 20), 0},
-      {"Esc after typing gives back the start", "abc", "", {'x', 'y', Esc}, "abc", "abc", 0},
-      {"typed text loses its trailing blanks", "abc", "", {'x', 'y', ' ', ' ', Enter}, "abc", "xy", 1},
-      {"End keeps the old text to add to", "abc", "", {End, 'd', Enter}, "abc", "abcd", 1},
-      {"only allowed characters are taken", "7", "01", {'2', '1', '0', Enter}, "7", "10", 1},
-      {"a blank start", "   ", "", {'5', Enter}, "", "5", 1},
+      {"Esc gives the start back as it came", "  1.5  ", "", {Esc}, "1.5", "  1.5  ", InputLeft},
+      {"so does Enter on a field no key changed", "  1.5  ", "", {Enter}, "1.5", "  1.5  ", InputLeft},
+      {"and after cursor keys alone", "abc", "", {End, Left, Home, Enter}, "abc", "abc", InputLeft},
+      {"Esc after typing gives back the start", "abc", "", {'x', 'y', Esc}, "abc", "abc", InputLeft},
+      {"typed text loses its blanks", "abc", "", {' ', ' ', 'x', 'y', ' ', ' ', Enter}, "abc", "xy", InputEntered},
+      {"End keeps the old text to add to", "abc", "", {End, 'd', Enter}, "abc", "abcd", InputEntered},
+      {"a text edited back to itself is the user's", "abc", "", {End, Backspace, 'c', Enter}, "abc", "abc", InputEntered},
+      {"only allowed characters are taken", "7", "01", {'2', '1', '0', Enter}, "7", "10", InputEntered},
+      {"a blank start", "   ", "", {'5', Enter}, "", "5", InputEntered},
+      {"a long start: Esc gives all of it back", long25, "", {Esc}, first20, long25, InputLeft},
+      {"a long start: so does Enter", long25, "", {Home, Left, Enter}, first20, long25, InputLeft},
+      {"a long start: typing replaces it whole", long25, "", {Left, 'x', Enter}, first20, "x", InputEntered},
+      {"a long start: Ctrl+E empties it for a new one", long25, "", {CtrlE, 'q', Enter}, first20, "q", InputEntered},
+      {"a long start: Space empties it too", long25, "", {' ', Enter}, first20, "", InputEntered},
+      {"a long start: Right would edit it in part", long25, "", {Right}, first20, long25, InputLongerValue},
+      {"a long start: End would", long25, "", {End}, first20, long25, InputLongerValue},
+      {"a long start: Del would", long25, "", {Del}, first20, long25, InputLongerValue},
+      {"a long start: Ins would", long25, "", {Ins}, first20, long25, InputLongerValue},
+      {"a long start once replaced is edited freely", long25, "", {'x', Left, End, 'y', Enter}, first20, "xy",
+       InputEntered},
+      {"20 characters are not longer than the field", first20, "", {End, Backspace, Enter}, first20,
+       first20.substr(0, 19), InputEntered},
   };
   size_t looks = 0;
   for (const ValueCase& k : cases) {
     SCOPED_TRACE(k.name);
+    const bool longer = k.start.size() > 20 && k.start.find(' ') == std::string::npos;
     console.then([&] {
       ++looks;
       EXPECT_EQ(pc::frame_text(console.screen(), 14, 31, 20), k.shown + std::string(20 - k.shown.size(), ' '));
+      EXPECT_EQ(pc::frame_text(console.screen(), 14, 51, 1), longer ? "\x1A" : " ");
+      EXPECT_EQ(pc::frame_attribute(console.screen(), 14, 51), 87);
     });
     for (uint16_t key : k.keys) console.key(key);
     std::string value = k.start;
@@ -148,7 +170,7 @@ TEST_F(Input, WideCaptionWidensTheWindowAndCentresTheField) {
     std::string value = "abc";
     int16_t accepted = 0;
     InputWindow(caption27, "a", 11, k.column, 20, 87, "", value, accepted, 122);
-    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(accepted, InputLeft);
   }
   EXPECT_EQ(looks, cases.size());
 }
@@ -204,11 +226,12 @@ TEST_F(Input, WindowThatCannotOpenEditsNothing) {
     EXPECT_EQ(KitVariables.PopupKind, 0);
   }
   // The widest centred window whose shadow fits.
-  console.key(Enter);
+  console.key('y').key(Enter);
   std::string value = "x";
   int16_t accepted = 0;
   InputWindow("@ANGDIR", "a", 100, 100, 72, 87, "", value, accepted, 122);
-  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(accepted, InputEntered);
+  EXPECT_EQ(value, "y");
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// The open drawing, its rows and its END.
+#include "talvex/drawing.h"
+
+#include <optional>
+#include <vector>
+
+#include "talvex/catalogue.h"
+#include "talvex/dxf.h"
+#include "talvex/editvalue.h"
+#include "windows/wind_rez.h"
+
+namespace {
+
+std::optional<DxfDrawing> Drawing;
+
+constexpr const char* NotInFile = "not in this file";
+constexpr const char* NotStored = "not stored in a drawing";
+
+std::size_t Index(int16_t row) { return static_cast<std::size_t>(row - FirstVariableRow); }
+
+// A variable the file lacks starts empty, not from "not in this file"; any other from the
+// value as it now stands, an earlier edit's included.
+std::string EditText(int16_t row) {
+  const bool absent = Drawing->values[Index(row)].state == DxfValue::State::Absent;
+  return absent && RowChanged[row] == 0 ? std::string() : RowValue[row];
+}
+
+bool Fits(int16_t row, const std::string& value) { return DxfValueFits(*Drawing, Index(row), value); }
+
+constexpr StoredForm DrawingForm{EditText, Fits};
+
+// The file's name without its folder, shortened to `room` characters around a "~".
+std::string ShortName(std::size_t room) {
+  const std::string& path = Drawing->path;
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() <= room) return name;
+  const std::size_t tail = room / 2;
+  return name.substr(0, room - tail - 1) + "~" + name.substr(name.size() - tail);
+}
+
+}  // namespace
+
+std::string OpenDrawing(const std::string& path) {
+  CloseDrawing();
+  try {
+    Drawing = ReadDxf(path);
+  } catch (const FatalError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+bool DrawingIsOpen() { return Drawing.has_value(); }
+
+void LOADDRAWING() {
+  FillCatalogueTables();
+  for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
+    const DxfValue& value = Drawing->values[Index(row)];
+    switch (value.state) {
+      case DxfValue::State::NotStored:
+        RowValue[row] = NotStored;
+        RowType[row] = "RO";
+        break;
+      case DxfValue::State::Missing:
+        RowValue[row] = NotInFile;
+        RowType[row] = "RO";
+        break;
+      case DxfValue::State::Absent: RowValue[row] = NotInFile; break;
+      case DxfValue::State::Present:
+        RowValue[row] = value.text;
+        if (value.read_only) RowType[row] = "RO";
+        break;
+    }
+  }
+  StoredValueForm = &DrawingForm;
+}
+
+std::string SaveQuestion() {
+  // The box holds 28 characters: "Save to " and " ?" leave 18 for the name.
+  return "Save to " + ShortName(18) + " ?";
+}
+
+bool SAVEDRAWING() {
+  std::vector<DxfChange> changes;
+  for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
+    if (RowChanged[row] == 1 && IsWritableType(RowType[row])) changes.push_back({Index(row), RowValue[row]});
+  }
+  try {
+    WriteDxf(*Drawing, EditedPrefix(*Drawing, changes));
+  } catch (const FatalError& error) {
+    std::string reason = error.what();
+    if (reason.compare(0, Drawing->path.size() + 2, Drawing->path + ": ") == 0) reason.erase(0, Drawing->path.size() + 2);
+    std::string answer;
+    int16_t row = 100;
+    int16_t column = 100;
+    const std::string text = ShortName(20) + ": " + reason;
+    MessageBox(text.substr(0, 70), "", answer, row, column, 87, 22);
+    return false;
+  }
+  return true;
+}
+
+void CloseDrawing() {
+  Drawing.reset();
+  StoredValueForm = nullptr;
+}

@@ -1,0 +1,30 @@
+// TALVEX on a drawing file (talvex DRAWING.dxf): the rows filled from the variables an
+// R10-R12 DXF stores instead of from talvex.dat, and END writing the changed ones back
+// into the file instead of the update script.
+#pragma once
+
+#include <string>
+
+// Reads the drawing at `path` for the next run: "" when it can be opened, else the one line
+// that says why not ("path: reason"), and then no drawing is open.
+std::string OpenDrawing(const std::string& path);
+
+// Whether a drawing is open, and the run works on it.
+bool DrawingIsOpen();
+
+// Start-up's filling of the row tables from the open drawing, in place of LOADVALUES:
+// stored values in the editor's forms, "not in this file" for a HEADER variable it lacks
+// (editable: it is added when set), "not stored in a drawing" for the variables that no
+// drawing holds, read-only. Edits then start from and are checked against the file's forms.
+void LOADDRAWING();
+
+// The END confirmation's question, naming the file.
+std::string SaveQuestion();
+
+// Writes the changed variables into the drawing. False, after a message box that says
+// why, when it could not: the file changed since it was read, or the write failed; the
+// file is then as it was and the edits stay.
+bool SAVEDRAWING();
+
+// No drawing open any more (tests, and the start of a run on talvex.dat).
+void CloseDrawing();

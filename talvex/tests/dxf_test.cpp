@@ -1,0 +1,299 @@
+// Drawing files: what the reader takes from each fixture and what it refuses, and the
+// writer's byte-for-byte round trips: only the changed value lines differ.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "talvex/catalogue.h"
+#include "talvex/dxf.h"
+#include "talvex/tests/work_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using State = DxfValue::State;
+
+std::string Fixture(const std::string& name) { return (fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf" / name).string(); }
+
+std::size_t Index(std::string_view name) {
+  const int16_t row = FindRow(name);
+  EXPECT_GE(row, FirstVariableRow) << name;
+  return static_cast<std::size_t>(row - FirstVariableRow);
+}
+
+// The lines of `bytes`, each with its own line end.
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find('\n', start);
+    const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    lines.push_back(bytes.substr(start, next - start));
+    start = next;
+  }
+  return lines;
+}
+
+// The lines that differ between two files of the same line count, as old -> new, line
+// ends included; a different count is a failure of its own.
+std::vector<std::pair<std::string, std::string>> ChangedLines(const std::string& before, const std::string& after) {
+  const std::vector<std::string> a = Lines(before);
+  const std::vector<std::string> b = Lines(after);
+  EXPECT_EQ(a.size(), b.size());
+  std::vector<std::pair<std::string, std::string>> changed;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) changed.emplace_back(a[i], b[i]);
+  }
+  return changed;
+}
+
+class DrawingFile : public ::testing::Test {
+ protected:
+  void SetUp() override { FillCatalogueTables(); }
+  void TearDown() override { ResetTables(); }
+
+  // A fixture copied into the work folder, as `name`.
+  static std::string Copy(const std::string& fixture, const std::string& name = "drawing.dxf") {
+    WorkFolder::Write(name, ReadFileBytes(Fixture(fixture)));
+    return name;
+  }
+  static std::string Refusal(const std::string& path) {
+    try {
+      ReadDxf(path);
+    } catch (const FatalError& error) {
+      return error.what();
+    }
+    return "";
+  }
+  // The file after ReadDxf, EditedPrefix with `changes` and WriteDxf.
+  static std::string Written(const std::string& path, const std::vector<DxfChange>& changes) {
+    const DxfDrawing drawing = ReadDxf(path);
+    WriteDxf(drawing, EditedPrefix(drawing, changes));
+    return WorkFolder::Read(path);
+  }
+
+  WorkFolder folder_;
+};
+
+TEST_F(DrawingFile, EveryLineEndAndPaddingReadsTheSameValues) {
+  for (const char* fixture : {"lf.dxf", "crlf.dxf", "comments.dxf"}) {
+    SCOPED_TRACE(fixture);
+    const DxfDrawing drawing = ReadDxf(Fixture(fixture));
+    EXPECT_EQ(drawing.version, "AC1009");
+    EXPECT_EQ(drawing.line_end, std::string(fixture) == "crlf.dxf" ? "\r\n" : "\n");
+    const std::pair<const char*, const char*> expected[] = {
+        {"limmax", "12.0,9.0"}, {"insbase", "0.0,0.0,0.0"}, {"dimscale", "1.0"}, {"ltscale", "1.0"},
+        {"blipmode", "1"},      {"dimapost", ""},           {"dimstyle", "*UNNAMED"}, {"maxactvp", "16"},
+        {"snapunit", "1.0,1.0"}, {"snapmode", "0"},         {"ucsicon", "1"},     {"ucsfollow", "0"},
+        {"gridunit", "0.0,0.0"}, {"snapang", "0.0"},
+    };
+    for (const auto& [name, text] : expected) {
+      const DxfValue& value = drawing.values[Index(name)];
+      EXPECT_EQ(value.state, State::Present) << name;
+      EXPECT_FALSE(value.read_only) << name;
+      EXPECT_EQ(value.text, text) << name;
+    }
+    EXPECT_EQ(drawing.values[Index("aperture")].state, State::NotStored);
+    EXPECT_EQ(drawing.values[Index("cmdecho")].state, State::NotStored);
+    EXPECT_EQ(drawing.values[Index("dimtxt")].state, State::Absent);
+    // Read up to the current viewport's entry, and no further.
+    EXPECT_EQ(drawing.prefix.find("LTYPE"), std::string::npos);
+    EXPECT_NE(drawing.prefix.find("*ACTIVE"), std::string::npos);
+  }
+}
+
+TEST_F(DrawingFile, ReleaseTenKeepsTheViewportInItsHeader) {
+  const DxfDrawing drawing = ReadDxf(Fixture("r10.dxf"));
+  EXPECT_EQ(drawing.values[Index("snapstyl")].text, "0");  // $SNAPSTYLE in the file
+  EXPECT_EQ(drawing.values[Index("snapunit")].text, "1.0,1.0");
+  EXPECT_EQ(drawing.values[Index("gridmode")].text, "1");
+  EXPECT_EQ(drawing.values[Index("gridunit")].state, State::Absent);
+  EXPECT_EQ(drawing.values[Index("ucsicon")].state, State::Missing);
+  EXPECT_EQ(drawing.values[Index("ucsfollow")].state, State::Missing);
+}
+
+TEST_F(DrawingFile, ViewportThatCannotBeToldIsReadOnly) {
+  std::string paper = ReadFileBytes(Fixture("lf.dxf"));
+  paper.replace(paper.find("$TILEMODE\n 70\n     1"), 20, "$TILEMODE\n 70\n     0");
+  WorkFolder::Write("paper.dxf", paper);
+  const DxfDrawing in_paper_space = ReadDxf("paper.dxf");
+  EXPECT_TRUE(in_paper_space.values[Index("snapmode")].read_only);
+  EXPECT_FALSE(in_paper_space.values[Index("limmax")].read_only);
+
+  std::string no_tables = ReadFileBytes(Fixture("lf.dxf"));
+  no_tables.erase(no_tables.find("  0\nSECTION\n  2\nTABLES"));
+  WorkFolder::Write("header_only.dxf", no_tables);
+  const DxfDrawing header_only = ReadDxf("header_only.dxf");
+  EXPECT_EQ(header_only.values[Index("snapmode")].state, State::Missing);
+  EXPECT_EQ(header_only.values[Index("limmax")].text, "12.0,9.0");
+}
+
+TEST_F(DrawingFile, ReadingStopsAtItsLimit) {
+  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  std::string layers;
+  while (layers.size() < DxfMaxHeader) layers += "  0\nLAYER\n  2\nWALLS\n 70\n     0\n 62\n     7\n  6\nCONTINUOUS\n";
+  // A long table before the viewport's: the header is read, the viewport is not found.
+  std::string tables = lf;
+  tables.insert(tables.find("  0\nTABLE\n  2\nVPORT"), "  0\nTABLE\n  2\nLAYER\n 70\n     1\n" + layers + "  0\nENDTAB\n");
+  WorkFolder::Write("tables.dxf", tables);
+  const DxfDrawing drawing = ReadDxf("tables.dxf");
+  EXPECT_EQ(drawing.values[Index("limmax")].text, "12.0,9.0");
+  EXPECT_EQ(drawing.values[Index("snapmode")].state, State::Missing);
+  EXPECT_LT(drawing.prefix.size(), 2048u);
+  // A header that long is no drawing's.
+  std::string header = lf;
+  std::string variables;
+  while (variables.size() < DxfMaxHeader) variables += "  9\n$X" + std::to_string(variables.size()) + "\n 70\n     0\n";
+  header.insert(header.find("  9\n$INSBASE"), variables);
+  WorkFolder::Write("header.dxf", header);
+  EXPECT_EQ(Refusal("header.dxf"), "header.dxf: no end of the HEADER section in its first 4 MB");
+}
+
+TEST_F(DrawingFile, RefusalsNameTheFileAndTheReason) {
+  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string bytes = lf;
+    bytes.replace(bytes.find(from), from.size(), to);
+    return bytes;
+  };
+  WorkFolder::Write("twice.dxf", edited("  9\n$ORTHOMODE", "  9\n$LTSCALE\n 40\n1.0\n  9\n$ORTHOMODE"));
+  WorkFolder::Write("code.dxf", edited("$DIMSCALE\n 40\n1.0", "$DIMSCALE\n 70\n     1"));
+  WorkFolder::Write("point.dxf", edited("$LIMMAX\n 10\n12.0\n 20\n9.0", "$LIMMAX\n 10\n12.0\n 20\n9.0\n 30\n0.0"));
+  WorkFolder::Write("number.dxf", edited("$DIMSCALE\n 40\n1.0", "$DIMSCALE\n 40\none"));
+  WorkFolder::Write("integer.dxf", edited("$DIMCLRD\n 70\n     0", "$DIMCLRD\n 70\n 70000"));
+  WorkFolder::Write("entities.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+  WorkFolder::Write("text.dxf", "This is not a drawing.\n");
+  WorkFolder::Write("noversion.dxf", edited("  9\n$ACADVER\n  1\nAC1009\n", ""));
+  WorkFolder::Write("r9.dxf", edited("AC1009", "AC1004"));
+  ASSERT_EQ(::mkfifo("fifo.dxf", 0600), 0);
+  fs::create_directory("folder.dxf");
+
+  const std::pair<std::string, std::string> cases[] = {
+      {Fixture("binary.dxf"), "a binary DXF file; only ASCII DXF is read"},
+      {Fixture("ac1015.dxf"), "version AC1015 is later than R12; only AC1006 (R10) and AC1009 (R11, R12) are read"},
+      {"r9.dxf", "version AC1004 is not R10-R12; only AC1006 (R10) and AC1009 (R11, R12) are read"},
+      {Fixture("truncated.dxf"), "ends inside the HEADER section"},
+      {"entities.dxf", "no HEADER section at its start"},
+      {"text.dxf", "line 1: not a group code"},
+      {"twice.dxf", "$LTSCALE is in the HEADER twice"},
+      {"code.dxf", "$DIMSCALE is not stored with group 40"},
+      {"point.dxf", "$LIMMAX is not stored with group 10, 20"},
+      {"number.dxf", "$DIMSCALE: not a number"},
+      {"integer.dxf", "$DIMCLRD: not an integer"},
+      {"noversion.dxf", "no $ACADVER in its HEADER, so its release is not known"},
+      {"fifo.dxf", "not a regular file"},
+      {"folder.dxf", "Is a directory"},
+      {"/dev/null", "not a regular file"},
+      {"missing.dxf", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) EXPECT_EQ(Refusal(path), path + ": " + reason);
+}
+
+TEST_F(DrawingFile, RoundTripChangesOnlyTheValueLines) {
+  const std::vector<DxfChange> changes = {
+      {Index("limmax"), "24,18"}, {Index("dimscale"), ".5"}, {Index("dimapost"), "mm"},
+      {Index("snapmode"), "1"},   {Index("ucsfollow"), "1"},  {Index("angbase"), "90"},
+  };
+  for (const char* fixture : {"lf.dxf", "crlf.dxf", "comments.dxf"}) {
+    SCOPED_TRACE(fixture);
+    const std::string path = Copy(fixture);
+    const std::string before = WorkFolder::Read(path);
+    const std::string e = std::string(fixture) == "crlf.dxf" ? "\r\n" : "\n";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"12.0" + e, "24.0" + e}, {"9.0" + e, "18.0" + e},       {"0.0" + e, "90.0" + e},
+        {"1.0" + e, "0.5" + e},   {e, "mm" + e},                 {"     0" + e, "     8" + e},
+        {"     0" + e, "     1" + e},
+    };
+    EXPECT_EQ(ChangedLines(before, Written(path, changes)), expected);
+  }
+}
+
+TEST_F(DrawingFile, MissingVariableIsAddedAtTheHeadersEnd) {
+  for (const char* line_end : {"\n", "\r\n"}) {
+    std::string bytes = ReadFileBytes(Fixture("no_limmax.dxf"));
+    if (std::string(line_end) == "\r\n") {
+      for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; at += 2) bytes.insert(at, "\r");
+    }
+    WorkFolder::Write("drawing.dxf", bytes);
+    const std::string e = line_end;
+    const std::string added = "  9" + e + "$LIMMAX" + e + " 10" + e + "12.0" + e + " 20" + e + "9.0" + e;
+    const std::string header_end = "  0" + e + "ENDSEC" + e;
+    std::string expected = bytes;
+    expected.insert(expected.find(header_end), added);
+    EXPECT_EQ(Written("drawing.dxf", {{Index("limmax"), "12,9"}}), expected);
+  }
+}
+
+TEST_F(DrawingFile, ChangedFileIsRefusedAndLeftAsItIs) {
+  const std::string path = Copy("lf.dxf");
+  const DxfDrawing drawing = ReadDxf(path);
+  const std::string edited = EditedPrefix(drawing, {{Index("limmax"), "1,1"}});
+  // Same size, other header bytes, the time of change put back.
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::string other = WorkFolder::Read(path);
+  other.replace(other.find("12.0"), 4, "13.0");
+  WorkFolder::Write(path, other);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const auto refusal = [&] {
+    try {
+      WriteDxf(drawing, edited);
+    } catch (const FatalError& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(refusal(), path + ": changed since it was read; nothing written");
+  EXPECT_EQ(WorkFolder::Read(path), other);
+  // Longer, as another program's save would leave it.
+  WorkFolder::Write(path, other + "\n");
+  EXPECT_EQ(refusal(), path + ": changed since it was read; nothing written");
+  EXPECT_EQ(folder_.Entries(), std::set<std::string>{path});
+}
+
+TEST_F(DrawingFile, LinkIsFollowedAndPermissionsKept) {
+  fs::create_directory("real");
+  Copy("lf.dxf", "real/drawing.dxf");
+  ASSERT_EQ(::chmod("real/drawing.dxf", 04751), 0);
+  fs::create_symlink("real/drawing.dxf", "link.dxf");
+  Written("link.dxf", {{Index("dimscale"), "2"}});
+  EXPECT_TRUE(fs::is_symlink("link.dxf"));
+  EXPECT_NE(WorkFolder::Read("real/drawing.dxf").find("$DIMSCALE\n 40\n2.0\n"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat("real/drawing.dxf", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+  EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"link.dxf", "real"}));
+  EXPECT_EQ(fs::directory_iterator("real")->path().filename(), "drawing.dxf");
+}
+
+TEST_F(DrawingFile, ValuesFitTheFilesForms) {
+  const DxfDrawing drawing = ReadDxf(Fixture("lf.dxf"));
+  const struct {
+    const char* name;
+    std::string value;
+    bool fits;
+  } cases[] = {
+      {"dimapost", "mm", true},
+      {"dimapost", std::string(255, 'x'), true},
+      {"dimapost", std::string(256, 'x'), false},
+      {"dimapost", "a\tb", false},
+      {"dimclrd", "32767", true},
+      {"dimclrd", "32768", false},
+      {"dimclrd", "0000000007", true},
+      {"limmax", "1,2", true},
+      {"limmax", "1,2,3", false},
+      {"insbase", "1,2", false},
+      {"insbase", "1,2,3", true},
+      {"dimscale", "2", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DxfValueFits(drawing, Index(c.name), c.value), c.fits) << c.name << " " << c.value;
+}
+
+}  // namespace

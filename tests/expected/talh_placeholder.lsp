@@ -1,0 +1,3 @@
+(command "shell" "del $$$.lsp")
+(prompt "\nTALH: TALVEX saved no changes.")
+(prin1)

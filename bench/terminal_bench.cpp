@@ -6,7 +6,9 @@
 // of TALVEX in the list, of TALGUIDE and of dialog.
 //
 // The program is the one built beside this benchmark, run in a scratch folder seeded with
-// the sample talvex.dat.
+// the sample talvex.dat; with TALVEN_BENCH_PROGRAMS set, the talvex and talguide in that
+// folder instead (another build's, to compare). The bytes for a Down are measured on
+// TERM=xterm-256color and TERM=tmux-256color, the waiting CPU for both programs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,7 +38,7 @@ struct Child {
   int fd = -1;
 };
 
-Child Start(const std::vector<std::string>& argv, const std::string& folder) {
+Child Start(const std::vector<std::string>& argv, const std::string& folder, const char* term = "xterm-256color") {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -48,7 +50,7 @@ Child Start(const std::vector<std::string>& argv, const std::string& folder) {
   }
   if (child.pid == 0) {
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", term, 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -154,7 +156,13 @@ std::string Folder() {
   return folder;
 }
 
-const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
+std::string Program(const char* name, const char* built) {
+  const char* folder = std::getenv("TALVEN_BENCH_PROGRAMS");
+  return folder != nullptr && *folder != '\0' ? std::string(folder) + "/" + name : std::string(built);
+}
+
+const std::string Talvex = Program("talvex", TALVEN_BINARY_DIR "/talvex/talvex");
+const std::string Talguide = Program("talguide", TALVEN_BINARY_DIR "/talguide/talguide");
 
 // From exec to the last byte of the first screen, less the wipe's own pacing.
 void StartToFirstScreen(benchmark::State& state) {
@@ -171,11 +179,11 @@ BENCHMARK(StartToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 // Over the menu's rows: the bar starts on the first of them and steps along the others;
 // over the variables' rows: past the menu, before the list scrolls.
-void TalvexBytesForDown(benchmark::State& state) {
+void TalvexBytesForDown(benchmark::State& state, const char* term) {
   double menu = 0;
   double variables = 0;
   for (auto _ : state) {
-    Child child = Start({Talvex}, Folder());
+    Child child = Start({Talvex}, Folder(), term);
     ReadUntilQuiet(child.fd, 400);
     menu = MedianBytesForDown(child, 0, 7);
     variables = MedianBytesForDown(child, 3, 4);
@@ -184,7 +192,8 @@ void TalvexBytesForDown(benchmark::State& state) {
   state.counters["menu_rows_bytes"] = menu;
   state.counters["variable_rows_bytes"] = variables;
 }
-BENCHMARK(TalvexBytesForDown)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(TalvexBytesForDown, xterm_256color, "xterm-256color")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(TalvexBytesForDown, tmux_256color, "tmux-256color")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::vector<std::string> DialogMenu() {
   std::vector<std::string> menu = {"dialog", "--menu", "Variables", "25", "80", "18"};
@@ -208,11 +217,12 @@ void DialogMenuBytesForDown(benchmark::State& state) {
 }
 BENCHMARK(DialogMenuBytesForDown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// CPU of TALVEX over 30 s in the list with the clock running, as a share of one core.
-void TalvexWaitingCpu(benchmark::State& state) {
+// CPU over 30 s of waiting, as a share of one core: TALVEX in the list with the clock
+// running, TALGUIDE showing its first page.
+void WaitingCpu(benchmark::State& state, const std::string* program) {
   double percent = 0;
   for (auto _ : state) {
-    Child child = Start({Talvex}, Folder());
+    Child child = Start({*program}, Folder());
     ReadUntilQuiet(child.fd, 400);
     const double before = CpuSeconds(child.pid);
     const Clock::time_point started = Clock::now();
@@ -223,7 +233,8 @@ void TalvexWaitingCpu(benchmark::State& state) {
   }
   state.counters["cpu_percent"] = percent;
 }
-BENCHMARK(TalvexWaitingCpu)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(WaitingCpu, talvex, &Talvex)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(WaitingCpu, talguide, &Talguide)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Peak memory: TALVEX after some steps in the list, TALGUIDE after some pages, dialog in
 // its menu.
@@ -246,7 +257,7 @@ void PeakMemory(benchmark::State& state) {
   double dialog = 0;
   for (auto _ : state) {
     talvex = PeakKb({Talvex}, Folder(), "dddddddddddd");
-    talguide = PeakKb({TALVEN_BINARY_DIR "/talguide/talguide"}, "", "ppp");
+    talguide = PeakKb({Talguide}, "", "ppp");
     dialog = PeakKb(DialogMenu(), "", "dddddddddddd");
   }
   state.counters["talvex_vmhwm_kb"] = talvex;

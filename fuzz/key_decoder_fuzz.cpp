@@ -1,10 +1,10 @@
 // The terminal input decoder on arbitrary bytes. The first byte of every piece says how
 // many bytes follow in it and whether the terminal then fell silent (the console's wait
 // for the rest of a sequence ran out). Whatever arrives: every key is a PC key code, every
-// pasted key a printable character, every mouse event a cell with buttons 0-3 and a wheel
-// step of at most one, the buttons held are those of the last report, nothing is pending
-// (no paste open) after a time-out, and cutting the same bytes into other pieces without a
-// time-out gives the same events.
+// pasted key a printable character, every report one of an answer the console asks for,
+// every mouse event a cell with buttons 0-3 and a wheel step of at most one, the buttons
+// held are those of the last report, nothing is pending (no paste open) after a time-out,
+// and cutting the same bytes into other pieces without a time-out gives the same events.
 #include <string>
 #include <vector>
 
@@ -30,6 +30,11 @@ void CheckEvents(const std::vector<pc::InputEvent>& events, std::size_t from) {
         break;
       case pc::InputEvent::Kind::Mickeys:
         FUZZ_CHECK(false, "the decoder made raw mouse motion");
+        break;
+      case pc::InputEvent::Kind::Report:
+        FUZZ_CHECK(e.key == static_cast<uint16_t>(pc::Report::Mode) || e.key == static_cast<uint16_t>(pc::Report::Colours),
+                   "a report of nothing the console asks");
+        FUZZ_CHECK(e.column >= 0 && e.row >= -1, "a report of a negative mode or state");
         break;
     }
   }

@@ -1,6 +1,6 @@
 // The terminal input decoder: a byte-at-a-time state machine over UTF-8, ECMA-48 control
-// sequences (CSI, SS3), bracketed paste (xterm's mode 2004) and the xterm mouse encodings,
-// with the BIOS key codes of the keys they stand for.
+// sequences (CSI, SS3) and device control strings (DCS), bracketed paste (xterm's mode
+// 2004) and the xterm mouse encodings, with the BIOS key codes of the keys they stand for.
 #include "pc/key_decoder.h"
 
 #include <algorithm>
@@ -178,6 +178,39 @@ bool keypad_character(uint8_t final_byte, uint8_t& character) {
   return false;
 }
 
+int hex_digit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text that hex pairs spell is `text` ("436f" is "Co"), whatever the digits' case.
+bool hex_spells(std::string_view hex, std::string_view text) {
+  if (hex.size() != 2 * text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int high = hex_digit(static_cast<uint8_t>(hex[2 * i]));
+    const int low = hex_digit(static_cast<uint8_t>(hex[2 * i + 1]));
+    if (high < 0 || low < 0 || high * 16 + low != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
+// The number that hex pairs spell in decimal digits ("323536" is 256), saturating; -1 when
+// they spell no number.
+int hex_number(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return -1;
+  int value = 0;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = hex_digit(static_cast<uint8_t>(hex[i]));
+    const int low = hex_digit(static_cast<uint8_t>(hex[i + 1]));
+    const int c = high * 16 + low;
+    if (high < 0 || low < 0 || c < '0' || c > '9') return -1;
+    value = std::min(value * 10 + (c - '0'), 99999);
+  }
+  return value;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& out) {
@@ -189,6 +222,9 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 }
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
+  // Esc P and too little after it for an answer: Alt-P and keys. An answer cut short is
+  // dropped.
+  if (state_ == State::Dcs && length_ < AnswerIntroducer.size()) not_an_answer(out);
   // Inside a paste an Esc is no key, and the paste ends here: its closing bracket was lost.
   if (!pasting_) {
     if (meta_) emit_key(out, key::Esc);
@@ -204,6 +240,7 @@ void KeyDecoder::expire(std::vector<InputEvent>& out) {
   meta_ = false;
   alt_ = false;
   lead_ = 0;
+  string_escape_ = false;
   pasting_ = false;
 }
 
@@ -264,6 +301,10 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       }
       return;
 
+    case State::Dcs:
+      dcs(b, out);
+      return;
+
     case State::Utf8: {
       if ((b & 0xC0) != 0x80) {
         // A lead byte on its own was no character's: a key with the meta bit.
@@ -297,6 +338,16 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
     state_ = b == '[' ? State::Csi : State::Ss3;
     length_ = 0;
     overflow_ = false;
+    return;
+  }
+  if (b == 'P' && !pasting_) {
+    // A device control string, or Alt-P (dcs()).
+    if (meta_) emit_key(out, key::Esc);
+    meta_ = false;
+    state_ = State::Dcs;
+    length_ = 0;
+    overflow_ = false;
+    string_escape_ = false;
     return;
   }
   if (b == Esc) {
@@ -410,10 +461,86 @@ int KeyDecoder::parse_parameters(char& marker) {
   return any ? std::min(count + 1, static_cast<int>(MaxParameters) + 1) : 0;
 }
 
+// Pre: Esc P has been read. XTGETTCAP's answer is "Esc P 1 + r name = value Esc \", or
+// "Esc P 0 + r name Esc \" for a capability the terminal does not have, names and values
+// in hex (xterm's ctlseqs, "Request Termcap/Terminfo String"). Esc P that goes on
+// otherwise within those first three bytes was Alt-P and keys typed after it; once they
+// are there the string is an answer whatever follows, up to its end.
+void KeyDecoder::dcs(uint8_t b, std::vector<InputEvent>& out) {
+  if (length_ < AnswerIntroducer.size()) {
+    const bool fits = length_ == 0 ? b == '0' || b == '1' : b == static_cast<uint8_t>(AnswerIntroducer[length_]);
+    if (!fits) {
+      not_an_answer(out);
+      byte(b, out);
+      return;
+    }
+    sequence_[length_++] = b;
+    return;
+  }
+  if (string_escape_) {
+    string_escape_ = false;
+    if (b == '\\') {
+      state_ = State::Ground;
+      finish_dcs(out);
+      return;
+    }
+    // The string was cut short: its Esc begins what follows.
+    state_ = State::Escape;
+    escaped(b, out);
+    return;
+  }
+  if (b == Esc) {
+    string_escape_ = true;
+  } else if (b == 0x18 || b == 0x1A) {
+    state_ = State::Ground;  // CAN and SUB cancel a string
+  } else if (length_ < MaxSequence) {
+    sequence_[length_++] = b;
+  } else {
+    overflow_ = true;
+  }
+}
+
+// Esc P and the bytes read after it were keys: Alt-P, then those bytes as they come.
+void KeyDecoder::not_an_answer(std::vector<InputEvent>& out) {
+  std::array<uint8_t, AnswerIntroducer.size()> typed{};
+  const size_t count = std::min(length_, typed.size());
+  std::copy_n(sequence_.begin(), count, typed.begin());
+  state_ = State::Ground;
+  emit_key(out, alt_code('P'));
+  for (size_t i = 0; i < count; ++i) byte(typed[i], out);
+}
+
+// The colour count's answer ("Co", or terminfo's "colors") is reported; an answer about
+// anything else, or too long to be one of ours, is dropped.
+void KeyDecoder::finish_dcs(std::vector<InputEvent>& out) {
+  if (overflow_) return;
+  const std::string_view text(reinterpret_cast<const char*>(sequence_.data()), length_);
+  const size_t equals = text.find('=');
+  const std::string_view name = text.substr(AnswerIntroducer.size(), equals == std::string_view::npos
+                                                                         ? std::string_view::npos
+                                                                         : equals - AnswerIntroducer.size());
+  if (!hex_spells(name, "Co") && !hex_spells(name, "colors")) return;
+  int count = -1;
+  if (text[0] == '1' && equals != std::string_view::npos) {
+    const std::string_view value = text.substr(equals + 1);
+    count = hex_number(value.substr(0, value.find(';')));
+  }
+  out.push_back(InputEvent::report(Report::Colours, 0, count));
+}
+
 void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
   const bool alt = meta_;
   meta_ = false;
   char marker = 0;
+  // DECRPM, the answer to DECRQM about a private mode: "CSI ? mode ; state $ y". An answer
+  // is never a key, nor text in a paste.
+  if (final_byte == 'y' && length_ > 0 && sequence_[length_ - 1] == '$') {
+    --length_;
+    if (parse_parameters(marker) == 2 && marker == '?') {
+      out.push_back(InputEvent::report(Report::Mode, parameters_[0], parameters_[1]));
+    }
+    return;
+  }
   if (pasting_) {
     // Inside a paste only its closing bracket counts; any other sequence is no text.
     if (final_byte == '~' && parse_parameters(marker) == 1 && marker == 0 && parameters_[0] == 201) {

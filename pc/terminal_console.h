@@ -77,7 +77,9 @@ class TerminalConsole : public Console {
   void take_screen();
   std::string restore_sequence() const;
   void send(const std::string& sequence);
+  void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& decoded);
   void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
+  void answered(const InputEvent& report);
 
   struct Terminal;  // the ncurses screen and the saved tty state
   Terminal* t_ = nullptr;

@@ -1,5 +1,5 @@
 // The terminal input decoder: a byte-at-a-time state machine over UTF-8, ECMA-48 control
-// sequences (CSI, SS3) and device control strings (DCS), bracketed paste (xterm's mode
+// sequences (CSI, SS3) and the strings of the terminal's answers (DCS, OSC), bracketed paste (xterm's mode
 // 2004) and the xterm mouse encodings, with the BIOS key codes of the keys they stand for.
 #include "pc/key_decoder.h"
 
@@ -222,9 +222,9 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 }
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
-  // Esc P and too little after it for an answer: Alt-P and keys. An answer cut short is
-  // dropped.
-  if (state_ == State::Dcs && length_ < AnswerIntroducer.size()) not_an_answer(out);
+  // Esc P or Esc ] and too little after it for an answer: Alt-P or Alt-] and keys. An
+  // answer cut short is dropped.
+  if (state_ == State::Answer && length_ < introducer(answer_lead_).size()) not_an_answer(out);
   // Inside a paste an Esc is no key, and the paste ends here: its closing bracket was lost.
   if (!pasting_) {
     if (meta_) emit_key(out, key::Esc);
@@ -301,8 +301,8 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       }
       return;
 
-    case State::Dcs:
-      dcs(b, out);
+    case State::Answer:
+      answer(b, out);
       return;
 
     case State::Utf8: {
@@ -340,11 +340,12 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
     overflow_ = false;
     return;
   }
-  if (b == 'P' && !pasting_) {
-    // A device control string, or Alt-P (dcs()).
+  if ((b == 'P' || b == ']') && !pasting_) {
+    // The string of an answer, or Alt-P or Alt-] (answer()).
     if (meta_) emit_key(out, key::Esc);
     meta_ = false;
-    state_ = State::Dcs;
+    state_ = State::Answer;
+    answer_lead_ = b;
     length_ = 0;
     overflow_ = false;
     string_escape_ = false;
@@ -461,14 +462,16 @@ int KeyDecoder::parse_parameters(char& marker) {
   return any ? std::min(count + 1, static_cast<int>(MaxParameters) + 1) : 0;
 }
 
-// Pre: Esc P has been read. XTGETTCAP's answer is "Esc P 1 + r name = value Esc \", or
-// "Esc P 0 + r name Esc \" for a capability the terminal does not have, names and values
-// in hex (xterm's ctlseqs, "Request Termcap/Terminfo String"). Esc P that goes on
-// otherwise within those first three bytes was Alt-P and keys typed after it; once they
-// are there the string is an answer whatever follows, up to its end.
-void KeyDecoder::dcs(uint8_t b, std::vector<InputEvent>& out) {
-  if (length_ < AnswerIntroducer.size()) {
-    const bool fits = length_ == 0 ? b == '0' || b == '1' : b == static_cast<uint8_t>(AnswerIntroducer[length_]);
+// Pre: Esc P or Esc ] has been read (`answer_lead_`). XTGETTCAP's answer is "Esc P 1 + r
+// name = value ST", or "Esc P 0 + r name ST" for a capability the terminal does not have,
+// names and values in hex; OSC 4's about palette entry 255 is "Esc ] 4 ; 255 ; rgb:... ST"
+// (xterm's ctlseqs), ST being Esc \ or BEL. Esc P or Esc ] that goes on otherwise within
+// its introducer was Alt-P or Alt-] and keys typed after it; once the introducer is there
+// the string is an answer whatever follows, up to its end.
+void KeyDecoder::answer(uint8_t b, std::vector<InputEvent>& out) {
+  const std::string_view expected = introducer(answer_lead_);
+  if (length_ < expected.size()) {
+    const bool fits = expected[length_] == '?' ? b == '0' || b == '1' : b == static_cast<uint8_t>(expected[length_]);
     if (!fits) {
       not_an_answer(out);
       byte(b, out);
@@ -481,7 +484,7 @@ void KeyDecoder::dcs(uint8_t b, std::vector<InputEvent>& out) {
     string_escape_ = false;
     if (b == '\\') {
       state_ = State::Ground;
-      finish_dcs(out);
+      finish_answer(out);
       return;
     }
     // The string was cut short: its Esc begins what follows.
@@ -491,6 +494,9 @@ void KeyDecoder::dcs(uint8_t b, std::vector<InputEvent>& out) {
   }
   if (b == Esc) {
     string_escape_ = true;
+  } else if (b == 0x07) {
+    state_ = State::Ground;
+    finish_answer(out);
   } else if (b == 0x18 || b == 0x1A) {
     state_ = State::Ground;  // CAN and SUB cancel a string
   } else if (length_ < MaxSequence) {
@@ -500,25 +506,29 @@ void KeyDecoder::dcs(uint8_t b, std::vector<InputEvent>& out) {
   }
 }
 
-// Esc P and the bytes read after it were keys: Alt-P, then those bytes as they come.
+// The start of an answer was keys: Alt and the lead character, then what followed.
 void KeyDecoder::not_an_answer(std::vector<InputEvent>& out) {
-  std::array<uint8_t, AnswerIntroducer.size()> typed{};
+  std::array<uint8_t, PaletteIntroducer.size()> typed{};
   const size_t count = std::min(length_, typed.size());
   std::copy_n(sequence_.begin(), count, typed.begin());
   state_ = State::Ground;
-  emit_key(out, alt_code('P'));
+  emit_key(out, alt_code(answer_lead_));
   for (size_t i = 0; i < count; ++i) byte(typed[i], out);
 }
 
-// The colour count's answer ("Co", or terminfo's "colors") is reported; an answer about
-// anything else, or too long to be one of ours, is dropped.
-void KeyDecoder::finish_dcs(std::vector<InputEvent>& out) {
+// The colour count's answer ("Co", or terminfo's "colors") is reported, and an answer
+// about palette entry 255 as 256 colours; an answer about anything else, or too long to
+// be one of ours, is dropped.
+void KeyDecoder::finish_answer(std::vector<InputEvent>& out) {
   if (overflow_) return;
   const std::string_view text(reinterpret_cast<const char*>(sequence_.data()), length_);
+  if (answer_lead_ == ']') {
+    out.push_back(InputEvent::report(Report::Colours, 0, text.substr(PaletteIntroducer.size(), 4) == "rgb:" ? 256 : -1));
+    return;
+  }
   const size_t equals = text.find('=');
-  const std::string_view name = text.substr(AnswerIntroducer.size(), equals == std::string_view::npos
-                                                                         ? std::string_view::npos
-                                                                         : equals - AnswerIntroducer.size());
+  const size_t from = CapabilityIntroducer.size();
+  const std::string_view name = text.substr(from, equals == std::string_view::npos ? std::string_view::npos : equals - from);
   if (!hex_spells(name, "Co") && !hex_spells(name, "colors")) return;
   int count = -1;
   if (text[0] == '1' && equals != std::string_view::npos) {

@@ -48,10 +48,12 @@ constexpr const char* MouseOff = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x
 
 // Whether the terminal has synchronized output (DEC private mode 2026), asked with DECRQM,
 // and how many colours it has where its entry says 8 or 16 (xterm's own entry says 8 of
-// its 256), asked with XTGETTCAP for "Co". The answers come in among the keys whenever
-// they come, and the key decoder makes reports of them.
+// its 256): asked with XTGETTCAP for "Co", and, since xterm as Debian ships it answers no
+// XTGETTCAP, with OSC 4 for palette entry 255, which only a terminal of 256 colours or
+// more has. The answers come in among the keys whenever they come, and the key decoder
+// makes reports of them.
 constexpr const char* SyncQuery = "\x1b[?2026$p";
-constexpr const char* ColoursQuery = "\x1bP+q436f\x1b\\";
+constexpr const char* ColoursQuery = "\x1bP+q436f\x1b\\\x1b]4;255;?\x1b\\";
 constexpr int SynchronizedOutput = 2026;
 
 bool contains(const char* text, const char* part) { return text != nullptr && std::strstr(text, part) != nullptr; }

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "tests/sanitized.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -25,18 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
 
 // A figure of /proc/PID/status in kB, 0 when it is not there.
 long status_kb(pid_t pid, const std::string& name) {

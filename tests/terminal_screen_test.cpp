@@ -237,7 +237,7 @@ TEST(TerminalScreen, HelpPanelInTheCgasColoursOn256Colours) {
 }
 
 // TERM=xterm, xterm's own default, says 8 colours of xterm's 256: TALVEX asks the
-// terminal (XTGETTCAP for Co), keeps the entry's 8 while no answer or an answer of 16
+// terminal (XTGETTCAP for Co, OSC 4 for palette entry 255), keeps the entry's 8 while no answer or an answer of 16
 // comes, and on an answer of 256, however late, draws everything again in the CGA's
 // colours from the 256-colour palette. The answers are no keys: the bar stays where it is.
 TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
@@ -246,6 +246,7 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
   ASSERT_TRUE(s.ready()) << s.pane().screen();
   ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
   EXPECT_NE(s.sent().find("\x1bP+q436f\x1b\\"), std::string::npos) << "the colour count was not asked";
+  EXPECT_NE(s.sent().find("\x1b]4;255;?\x1b\\"), std::string::npos) << "palette entry 255 was not asked";
   const std::string bar = s.bar();
   // The help panel's 7Eh: yellow as bold brown on light grey, in the entry's 8 colours.
   const auto help_cell = [&] { return s.cells().at(11).at(2); };

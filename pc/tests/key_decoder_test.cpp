@@ -225,8 +225,8 @@ TEST(KeyDecoder, PasteThatNeverClosesEndsWhenTheTerminalFallsQuiet) {
 
 // The terminal's answers to the console's questions are reports, never keys, whole or cut
 // anywhere between reads, with the keys around them kept: DECRPM about synchronized output,
-// XTGETTCAP's colour count (hex "Co" or "colors"; 256, 16, none, or nothing usable). Esc P
-// that no answer follows is still Alt-P.
+// XTGETTCAP's colour count (hex "Co" or "colors"; 256, 16, none, or nothing usable), OSC 4
+// about palette entry 255. Esc P or Esc ] that no answer follows is still Alt-P or Alt-].
 TEST(KeyDecoder, TheTerminalsAnswersAreReportsNotKeys) {
   const int Mode = static_cast<int>(pc::Report::Mode);
   const int Colours = static_cast<int>(pc::Report::Colours);
@@ -247,6 +247,11 @@ TEST(KeyDecoder, TheTerminalsAnswersAreReportsNotKeys) {
       {"\x1bP1+r544e=787465726d\x1b\\", {}},
       {"\x1bP1+r436f=" + std::string(60, '3') + "\x1b\\z", {{0, 'z'}}},
       {"\x1bP1+r436f=32\x1b[C", {{0, 0x4D00}}},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\", {{Colours, 0, 256}}},
+      {"\x1b]4;255;rgb:ee/ee/ee\x07" "a", {{Colours, 0, 256}, {0, 'a'}}},
+      {"\x1b]4;255;?\x07", {{Colours, 0, -1}}},
+      {"\x1b]", {{0, 0x1B00}}},
+      {"\x1b]4;2a", {{0, 0x1B00}, {0, '4'}, {0, ';'}, {0, '2'}, {0, 'a'}}},
       // Alt-P, and Alt-P with keys after it.
       {"\x1bP", {{0, 0x1900}}},
       {"\x1bPa", {{0, 0x1900}, {0, 'a'}}},

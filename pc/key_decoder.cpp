@@ -223,8 +223,9 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
   // Esc P or Esc ] and too little after it for an answer: Alt-P or Alt-] and keys. An
-  // answer cut short is dropped.
+  // answer that ends in a lone Esc (rxvt-unicode's) is whole; one cut short is dropped.
   if (state_ == State::Answer && length_ < introducer(answer_lead_).size()) not_an_answer(out);
+  if (state_ == State::Answer && string_escape_) finish_answer(out);
   // Inside a paste an Esc is no key, and the paste ends here: its closing bracket was lost.
   if (!pasting_) {
     if (meta_) emit_key(out, key::Esc);
@@ -481,13 +482,12 @@ void KeyDecoder::answer(uint8_t b, std::vector<InputEvent>& out) {
     return;
   }
   if (string_escape_) {
+    // Esc \ ends the string; rxvt-unicode ends its answers with the Esc alone, which then
+    // begins what follows.
     string_escape_ = false;
-    if (b == '\\') {
-      state_ = State::Ground;
-      finish_answer(out);
-      return;
-    }
-    // The string was cut short: its Esc begins what follows.
+    state_ = State::Ground;
+    finish_answer(out);
+    if (b == '\\') return;
     state_ = State::Escape;
     escaped(b, out);
     return;

@@ -118,6 +118,8 @@ TEST(HugeTerminal, ScreenWithinASecondBoundedMemoryAndSigtermGivesTheTerminalBac
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << what << ": status " << status;
     }
+    // What it sent before it ended, still in the terminal.
+    read_for(fd, 0.3, sent, [] { return false; });
     termios left{};
     tcgetattr(fd, &left);
     EXPECT_TRUE(same_modes(left, found)) << what << ": the tty's modes were not given back";

@@ -243,13 +243,17 @@ TEST(KeyDecoder, TheTerminalsAnswersAreReportsNotKeys) {
       {"\x1bP0+r436f\x1b\\\x1b[A", {{Colours, 0, -1}, {0, 0x4800}}},
       {"\x1bP1+r436f=7a7a\x1b\\q", {{Colours, 0, -1}, {0, 'q'}}},
       {"\x1bP1+r436f=32353\x1b\\", {{Colours, 0, -1}}},
-      // Another capability's answer, one too long to be ours, one cut short by a key.
+      // Another capability's answer, one too long to be ours, one cut short by a key (the
+      // lone Esc taken as its end).
       {"\x1bP1+r544e=787465726d\x1b\\", {}},
       {"\x1bP1+r436f=" + std::string(60, '3') + "\x1b\\z", {{0, 'z'}}},
-      {"\x1bP1+r436f=32\x1b[C", {{0, 0x4D00}}},
+      {"\x1bP1+r436f=32\x1b[C", {{Colours, 0, 2}, {0, 0x4D00}}},
       {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\", {{Colours, 0, 256}}},
       {"\x1b]4;255;rgb:ee/ee/ee\x07" "a", {{Colours, 0, 256}, {0, 'a'}}},
       {"\x1b]4;255;?\x07", {{Colours, 0, -1}}},
+      // rxvt-unicode's answer ends in a lone Esc.
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\x1b[?2026;0$y", {{Colours, 0, 256}, {Mode, 2026, 0}}},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b", {{Colours, 0, 256}}},
       {"\x1b]", {{0, 0x1B00}}},
       {"\x1b]4;2a", {{0, 0x1B00}, {0, '4'}, {0, ';'}, {0, '2'}, {0, 'a'}}},
       // Alt-P, and Alt-P with keys after it.

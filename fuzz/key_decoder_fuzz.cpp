@@ -71,6 +71,7 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
   std::string stream;  // the bytes fed, pieces joined, up to the first time-out
   bool timed_out = false;
   std::size_t at = 0;
+  std::size_t fed = 0;
   while (at < size) {
     const uint8_t head = data[at++];
     const std::size_t length = std::min<std::size_t>(head & 0x3F, size - at);
@@ -78,7 +79,10 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
     decoder.feed(data + at, length, events);
     if (!timed_out) stream.append(reinterpret_cast<const char*>(data + at), length);
     at += length;
-    FUZZ_CHECK(events.size() - before <= 2 * length, "more events than two a byte");
+    fed += length;
+    // Over all bytes so far: the start of an answer that turns out to be keys is typed
+    // with the byte that shows it, however many pieces before it came.
+    FUZZ_CHECK(events.size() <= 2 * fed, "more events than two a byte");
     if ((head & 0x40) != 0) {
       decoder.expire(events);
       FUZZ_CHECK(!decoder.pending(), "still pending after the time-out");

@@ -1,7 +1,6 @@
 // Reading the terminfo entry.
 #include "pc/terminal_info.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 

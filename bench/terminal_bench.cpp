@@ -9,7 +9,9 @@
 // libraries' pages that every process using them shares.
 //
 // The program is the one built beside this benchmark, run in a scratch folder seeded with
-// the sample talvex.dat.
+// the sample talvex.dat; with TALVEN_BENCH_PROGRAMS set, the talvex and talguide in that
+// folder instead (another build's, to compare). The bytes for a Down are measured on
+// TERM=xterm-256color and TERM=tmux-256color, the waiting CPU for both programs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,7 +43,7 @@ struct Child {
   int fd = -1;
 };
 
-Child Start(const std::vector<std::string>& argv, const std::string& folder) {
+Child Start(const std::vector<std::string>& argv, const std::string& folder, const char* term = "xterm-256color") {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -53,7 +55,7 @@ Child Start(const std::vector<std::string>& argv, const std::string& folder) {
   }
   if (child.pid == 0) {
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", term, 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -163,7 +165,13 @@ std::string Folder() {
   return folder;
 }
 
-const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
+std::string Program(const char* name, const char* built) {
+  const char* folder = std::getenv("TALVEN_BENCH_PROGRAMS");
+  return folder != nullptr && *folder != '\0' ? std::string(folder) + "/" + name : std::string(built);
+}
+
+const std::string Talvex = Program("talvex", TALVEN_BINARY_DIR "/talvex/talvex");
+const std::string Talguide = Program("talguide", TALVEN_BINARY_DIR "/talguide/talguide");
 
 // From exec to the last byte of the first screen, less the wipe's own pacing.
 void StartToFirstScreen(benchmark::State& state) {
@@ -180,11 +188,11 @@ BENCHMARK(StartToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 // Over the menu's rows: the bar starts on the first of them and steps along the others;
 // over the variables' rows: past the menu, before the list scrolls.
-void TalvexBytesForDown(benchmark::State& state) {
+void TalvexBytesForDown(benchmark::State& state, const char* term) {
   double menu = 0;
   double variables = 0;
   for (auto _ : state) {
-    Child child = Start({Talvex}, Folder());
+    Child child = Start({Talvex}, Folder(), term);
     ReadUntilQuiet(child.fd, 400);
     menu = MedianBytesForDown(child, 0, 7);
     variables = MedianBytesForDown(child, 3, 4);
@@ -193,7 +201,8 @@ void TalvexBytesForDown(benchmark::State& state) {
   state.counters["menu_rows_bytes"] = menu;
   state.counters["variable_rows_bytes"] = variables;
 }
-BENCHMARK(TalvexBytesForDown)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(TalvexBytesForDown, xterm_256color, "xterm-256color")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(TalvexBytesForDown, tmux_256color, "tmux-256color")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::vector<std::string> DialogMenu() {
   std::vector<std::string> menu = {"dialog", "--menu", "Variables", "25", "80", "18"};
@@ -217,11 +226,12 @@ void DialogMenuBytesForDown(benchmark::State& state) {
 }
 BENCHMARK(DialogMenuBytesForDown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// CPU of TALVEX over 30 s in the list with the clock running, as a share of one core.
-void TalvexWaitingCpu(benchmark::State& state) {
+// CPU over 30 s of waiting, as a share of one core: TALVEX in the list with the clock
+// running, TALGUIDE showing its first page.
+void WaitingCpu(benchmark::State& state, const std::string* program) {
   double percent = 0;
   for (auto _ : state) {
-    Child child = Start({Talvex}, Folder());
+    Child child = Start({*program}, Folder());
     ReadUntilQuiet(child.fd, 400);
     const double before = CpuSeconds(child.pid);
     const Clock::time_point started = Clock::now();
@@ -232,7 +242,8 @@ void TalvexWaitingCpu(benchmark::State& state) {
   }
   state.counters["cpu_percent"] = percent;
 }
-BENCHMARK(TalvexWaitingCpu)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(WaitingCpu, talvex, &Talvex)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(WaitingCpu, talguide, &Talguide)->Unit(benchmark::kSecond)->Iterations(1);
 
 struct Memory {
   double pss_kb = 0;
@@ -258,7 +269,7 @@ void MemoryInUse(benchmark::State& state) {
   Memory talvex, talguide, dialog;
   for (auto _ : state) {
     talvex = MemoryOf({Talvex}, Folder(), "dddddddddddd");
-    talguide = MemoryOf({TALVEN_BINARY_DIR "/talguide/talguide"}, "", "ppp");
+    talguide = MemoryOf({Talguide}, "", "ppp");
     dialog = MemoryOf(DialogMenu(), "", "dddddddddddd");
   }
   for (const auto& [name, memory] : {std::pair{"talvex", talvex}, {"talguide", talguide}, {"dialog", dialog}}) {

@@ -1,10 +1,10 @@
 // The terminal input decoder on arbitrary bytes. The first byte of every piece says how
 // many bytes follow in it and whether the terminal then fell silent (the console's wait
 // for the rest of a sequence ran out). Whatever arrives: every key is a PC key code, every
-// pasted key a printable character, every mouse event a cell with buttons 0-3 and a wheel
-// step of at most one, the buttons held are those of the last report, nothing is pending
-// (no paste open) after a time-out, and cutting the same bytes into other pieces without a
-// time-out gives the same events.
+// pasted key a printable character, every report one of an answer the console asks for,
+// every mouse event a cell with buttons 0-3 and a wheel step of at most one, the buttons
+// held are those of the last report, nothing is pending (no paste open) after a time-out,
+// and cutting the same bytes into other pieces without a time-out gives the same events.
 #include <string>
 #include <vector>
 
@@ -30,6 +30,11 @@ void CheckEvents(const std::vector<pc::InputEvent>& events, std::size_t from) {
         break;
       case pc::InputEvent::Kind::Mickeys:
         FUZZ_CHECK(false, "the decoder made raw mouse motion");
+        break;
+      case pc::InputEvent::Kind::Report:
+        FUZZ_CHECK(e.key == static_cast<uint16_t>(pc::Report::Mode) || e.key == static_cast<uint16_t>(pc::Report::Colours),
+                   "a report of nothing the console asks");
+        FUZZ_CHECK(e.column >= 0 && e.row >= -1, "a report of a negative mode or state");
         break;
     }
   }
@@ -66,6 +71,7 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
   std::string stream;  // the bytes fed, pieces joined, up to the first time-out
   bool timed_out = false;
   std::size_t at = 0;
+  std::size_t fed = 0;
   while (at < size) {
     const uint8_t head = data[at++];
     const std::size_t length = std::min<std::size_t>(head & 0x3F, size - at);
@@ -73,7 +79,10 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
     decoder.feed(data + at, length, events);
     if (!timed_out) stream.append(reinterpret_cast<const char*>(data + at), length);
     at += length;
-    FUZZ_CHECK(events.size() - before <= 2 * length, "more events than two a byte");
+    fed += length;
+    // Over all bytes so far: the start of an answer that turns out to be keys is typed
+    // with the byte that shows it, however many pieces before it came.
+    FUZZ_CHECK(events.size() <= 2 * fed, "more events than two a byte");
     if ((head & 0x40) != 0) {
       decoder.expire(events);
       FUZZ_CHECK(!decoder.pending(), "still pending after the time-out");

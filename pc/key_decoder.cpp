@@ -1,6 +1,6 @@
 // The terminal input decoder: a byte-at-a-time state machine over UTF-8, ECMA-48 control
-// sequences (CSI, SS3), bracketed paste (xterm's mode 2004) and the xterm mouse encodings,
-// with the BIOS key codes of the keys they stand for.
+// sequences (CSI, SS3) and the strings of the terminal's answers (DCS, OSC), bracketed paste (xterm's mode
+// 2004) and the xterm mouse encodings, with the BIOS key codes of the keys they stand for.
 #include "pc/key_decoder.h"
 
 #include <algorithm>
@@ -178,6 +178,39 @@ bool keypad_character(uint8_t final_byte, uint8_t& character) {
   return false;
 }
 
+int hex_digit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text that hex pairs spell is `text` ("436f" is "Co"), whatever the digits' case.
+bool hex_spells(std::string_view hex, std::string_view text) {
+  if (hex.size() != 2 * text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int high = hex_digit(static_cast<uint8_t>(hex[2 * i]));
+    const int low = hex_digit(static_cast<uint8_t>(hex[2 * i + 1]));
+    if (high < 0 || low < 0 || high * 16 + low != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
+// The number that hex pairs spell in decimal digits ("323536" is 256), saturating; -1 when
+// they spell no number.
+int hex_number(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return -1;
+  int value = 0;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = hex_digit(static_cast<uint8_t>(hex[i]));
+    const int low = hex_digit(static_cast<uint8_t>(hex[i + 1]));
+    const int c = high * 16 + low;
+    if (high < 0 || low < 0 || c < '0' || c > '9') return -1;
+    value = std::min(value * 10 + (c - '0'), 99999);
+  }
+  return value;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& out) {
@@ -189,6 +222,10 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 }
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
+  // Esc P or Esc ] and too little after it for an answer: Alt-P or Alt-] and keys. An
+  // answer that ends in a lone Esc (rxvt-unicode's) is whole; one cut short is dropped.
+  if (state_ == State::Answer && length_ < introducer(answer_lead_).size()) not_an_answer(out);
+  if (state_ == State::Answer && string_escape_) finish_answer(out);
   // Inside a paste an Esc is no key, and the paste ends here: its closing bracket was lost.
   if (!pasting_) {
     if (meta_) emit_key(out, key::Esc);
@@ -204,6 +241,7 @@ void KeyDecoder::expire(std::vector<InputEvent>& out) {
   meta_ = false;
   alt_ = false;
   lead_ = 0;
+  string_escape_ = false;
   pasting_ = false;
 }
 
@@ -264,6 +302,10 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       }
       return;
 
+    case State::Answer:
+      answer(b, out);
+      return;
+
     case State::Utf8: {
       if ((b & 0xC0) != 0x80) {
         // A lead byte on its own was no character's: a key with the meta bit.
@@ -297,6 +339,17 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
     state_ = b == '[' ? State::Csi : State::Ss3;
     length_ = 0;
     overflow_ = false;
+    return;
+  }
+  if ((b == 'P' || b == ']') && !pasting_) {
+    // The string of an answer, or Alt-P or Alt-] (answer()).
+    if (meta_) emit_key(out, key::Esc);
+    meta_ = false;
+    state_ = State::Answer;
+    answer_lead_ = b;
+    length_ = 0;
+    overflow_ = false;
+    string_escape_ = false;
     return;
   }
   if (b == Esc) {
@@ -410,10 +463,94 @@ int KeyDecoder::parse_parameters(char& marker) {
   return any ? std::min(count + 1, static_cast<int>(MaxParameters) + 1) : 0;
 }
 
+// Pre: Esc P or Esc ] has been read (`answer_lead_`). XTGETTCAP's answer is "Esc P 1 + r
+// name = value ST", or "Esc P 0 + r name ST" for a capability the terminal does not have,
+// names and values in hex; OSC 4's about palette entry 255 is "Esc ] 4 ; 255 ; rgb:... ST"
+// (xterm's ctlseqs), ST being Esc \ or BEL. Esc P or Esc ] that goes on otherwise within
+// its introducer was Alt-P or Alt-] and keys typed after it; once the introducer is there
+// the string is an answer whatever follows, up to its end.
+void KeyDecoder::answer(uint8_t b, std::vector<InputEvent>& out) {
+  const std::string_view expected = introducer(answer_lead_);
+  if (length_ < expected.size()) {
+    const bool fits = expected[length_] == '?' ? b == '0' || b == '1' : b == static_cast<uint8_t>(expected[length_]);
+    if (!fits) {
+      not_an_answer(out);
+      byte(b, out);
+      return;
+    }
+    sequence_[length_++] = b;
+    return;
+  }
+  if (string_escape_) {
+    // Esc \ ends the string; rxvt-unicode ends its answers with the Esc alone, which then
+    // begins what follows.
+    string_escape_ = false;
+    state_ = State::Ground;
+    finish_answer(out);
+    if (b == '\\') return;
+    state_ = State::Escape;
+    escaped(b, out);
+    return;
+  }
+  if (b == Esc) {
+    string_escape_ = true;
+  } else if (b == 0x07) {
+    state_ = State::Ground;
+    finish_answer(out);
+  } else if (b == 0x18 || b == 0x1A) {
+    state_ = State::Ground;  // CAN and SUB cancel a string
+  } else if (length_ < MaxSequence) {
+    sequence_[length_++] = b;
+  } else {
+    overflow_ = true;
+  }
+}
+
+// The start of an answer was keys: Alt and the lead character, then what followed.
+void KeyDecoder::not_an_answer(std::vector<InputEvent>& out) {
+  std::array<uint8_t, PaletteIntroducer.size()> typed{};
+  const size_t count = std::min(length_, typed.size());
+  std::copy_n(sequence_.begin(), count, typed.begin());
+  state_ = State::Ground;
+  emit_key(out, alt_code(answer_lead_));
+  for (size_t i = 0; i < count; ++i) byte(typed[i], out);
+}
+
+// The colour count's answer ("Co", or terminfo's "colors") is reported, and an answer
+// about palette entry 255 as 256 colours; an answer about anything else, or too long to
+// be one of ours, is dropped.
+void KeyDecoder::finish_answer(std::vector<InputEvent>& out) {
+  if (overflow_) return;
+  const std::string_view text(reinterpret_cast<const char*>(sequence_.data()), length_);
+  if (answer_lead_ == ']') {
+    out.push_back(InputEvent::report(Report::Colours, 0, text.substr(PaletteIntroducer.size(), 4) == "rgb:" ? 256 : -1));
+    return;
+  }
+  const size_t equals = text.find('=');
+  const size_t from = CapabilityIntroducer.size();
+  const std::string_view name = text.substr(from, equals == std::string_view::npos ? std::string_view::npos : equals - from);
+  if (!hex_spells(name, "Co") && !hex_spells(name, "colors")) return;
+  int count = -1;
+  if (text[0] == '1' && equals != std::string_view::npos) {
+    const std::string_view value = text.substr(equals + 1);
+    count = hex_number(value.substr(0, value.find(';')));
+  }
+  out.push_back(InputEvent::report(Report::Colours, 0, count));
+}
+
 void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
   const bool alt = meta_;
   meta_ = false;
   char marker = 0;
+  // DECRPM, the answer to DECRQM about a private mode: "CSI ? mode ; state $ y". An answer
+  // is never a key, nor text in a paste.
+  if (final_byte == 'y' && length_ > 0 && sequence_[length_ - 1] == '$') {
+    --length_;
+    if (parse_parameters(marker) == 2 && marker == '?') {
+      out.push_back(InputEvent::report(Report::Mode, parameters_[0], parameters_[1]));
+    }
+    return;
+  }
   if (pasting_) {
     // Inside a paste only its closing bracket counts; any other sequence is no text.
     if (final_byte == '~' && parse_parameters(marker) == 1 && marker == 0 && parameters_[0] == 201) {

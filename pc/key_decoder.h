@@ -1,6 +1,8 @@
 // The decoder of what a terminal sends: UTF-8 text, control keys, the escape sequences of
 // the cursor, editing and function keys, Alt keys, bracketed pastes and xterm mouse
-// reports, turned into the PC's key codes and mouse events. The codes are those the
+// reports, turned into the PC's key codes and mouse events; and the terminal's answers to
+// the console's questions (DECRQM's mode report, XTGETTCAP's capability report, OSC 4's
+// palette entry), turned into reports that are never keys. The codes are those the
 // enhanced keyboard puts into the BIOS buffer; which of them a program sees is the BIOS's
 // business (machine.h). It is pure (bytes in, events out) and keeps a fixed amount of state
 // whatever it is fed.
@@ -36,6 +38,8 @@ class KeyDecoder {
   // UTF-8 character) or a paste is open: the console waits EscapeWaitUs for more, then
   // calls expire().
   bool pending() const { return state_ != State::Ground || pasting_; }
+  // Between the brackets of a paste.
+  bool pasting() const { return pasting_; }
 
   // No more bytes came: a lone Esc is the Esc key, Esc with "[" or "O" is Alt and that
   // key, a lone byte with the meta bit its Alt key, anything longer that is unfinished is
@@ -46,7 +50,7 @@ class KeyDecoder {
   uint8_t buttons() const { return buttons_; }
 
  private:
-  enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, X10Mouse, Utf8 };
+  enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, X10Mouse, Utf8, Answer };
 
   void byte(uint8_t b, std::vector<InputEvent>& out);
   void ground(uint8_t b, std::vector<InputEvent>& out);
@@ -56,9 +60,19 @@ class KeyDecoder {
   void finish_csi(uint8_t final_byte, std::vector<InputEvent>& out);
   void finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out);
   void mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
+  void answer(uint8_t b, std::vector<InputEvent>& out);
+  void not_an_answer(std::vector<InputEvent>& out);
+  void finish_answer(std::vector<InputEvent>& out);
   int parse_parameters(char& marker);
 
   static constexpr size_t MaxSequence = 32;
+  // What the answers start with after Esc P (XTGETTCAP's: 1, or 0 for no such capability,
+  // then + r) and after Esc ] (OSC 4's about palette entry 255).
+  static constexpr std::string_view CapabilityIntroducer = "?+r";
+  static constexpr std::string_view PaletteIntroducer = "4;255;";
+  static constexpr std::string_view introducer(uint8_t lead) {
+    return lead == 'P' ? CapabilityIntroducer : PaletteIntroducer;
+  }
   static constexpr size_t MaxParameters = 4;
 
   State state_ = State::Ground;
@@ -72,6 +86,8 @@ class KeyDecoder {
   uint8_t lead_ = 0;       // the first byte of the UTF-8 character, while it stands alone
   bool alt_ = false;       // the UTF-8 character came after an Esc: Alt and a key with no Alt code
   bool meta_ = false;      // Esc Esc: the first one may be the Alt of the sequence that follows
+  uint8_t answer_lead_ = 0;     // P or ]: the answer under way
+  bool string_escape_ = false;  // an Esc inside an answer's string: its end, or not
   bool pasting_ = false;   // between the brackets of a paste
   int pasted_ = 0;         // keys the paste has typed
   uint8_t buttons_ = 0;

@@ -190,6 +190,7 @@ uint16_t Machine::mouse_buttons() {
 }
 
 void Machine::mouse_motion(int16_t& cx, int16_t& dx) {
+  motion_read_ = true;
   const int x = std::clamp(pending_dx_, -MickeysPerColumn, MickeysPerColumn);
   const int y = std::clamp(pending_dy_, -MickeysPerRow, MickeysPerRow);
   pending_dx_ -= x;
@@ -257,12 +258,16 @@ void Machine::tone(int hertz, double ticks) {
 
 // Presents, dispatches the ticks that are due and blocks until input or the next tick; in a
 // wait for a key with none there, until input or the tick expected to change the screen
-// (ticks_to_sleep). Either way every tick due has run, in order, when this returns.
+// (ticks_to_sleep). Either way every tick due has run, in order, when this returns. Mouse
+// travel not yet handed out, to a program that reads the travel, is input already there:
+// the wait takes what has come and does not block.
 void Machine::wait_for_input(bool for_key) {
+  const bool travel_waiting = motion_read_ && (pending_dx_ != 0 || pending_dy_ != 0);
+  motion_read_ = false;
   dispatch_ticks();
   present();
   events_.clear();
-  console_.poll(next_tick_deadline(for_key ? ticks_to_sleep() : 1), true, events_);
+  console_.poll(travel_waiting ? console_.now_us() : next_tick_deadline(for_key ? ticks_to_sleep() : 1), true, events_);
   clock_us_ = std::max(clock_us_, console_.now_us());
   take(events_);
   dispatch_ticks();
@@ -284,6 +289,8 @@ void Machine::take(std::vector<InputEvent>& events) {
       case InputEvent::Kind::Mickeys:
         pending_dx_ += e.column;
         pending_dy_ += e.row;
+        break;
+      case InputEvent::Kind::Report:
         break;
     }
   }
@@ -346,11 +353,14 @@ void Machine::run_tick(uint32_t tick) {
 }
 
 // The ticks a key wait may sleep through: the screen changed at one interval twice running,
-// so it sleeps until the tick that interval brings next, a second at most; else to the next
-// tick. Input ends the sleep at once. A tick that writes out of turn is shown late, never
-// wrong, and ends the sleeping until an interval is seen twice again.
+// so it sleeps until the tick that interval brings next, a second at most; with no handler
+// on the tick, whose ticks can change nothing, a second; else to the next tick. Input ends
+// the sleep at once. A tick that writes out of turn is shown late, never wrong, and ends
+// the sleeping until an interval is seen twice again.
 int Machine::ticks_to_sleep() const {
-  if (change_period_ == 0 || !interrupts_enabled_) return 1;
+  if (!interrupts_enabled_) return 1;
+  if (vectors_[0x1C] == InterruptVector{}) return MaxTicksSlept;
+  if (change_period_ == 0) return 1;
   return static_cast<int>(std::clamp<int64_t>(last_change_tick_ + change_period_ - ticks_run_, 1, MaxTicksSlept));
 }
 

@@ -87,7 +87,9 @@ class Machine {
   // INT 16h AH=01h: the first waiting key without taking it. Finding none, the machine
   // first waits for input or the next tick, so a loop around it does not spin. When the
   // ticks have changed the screen at a steady interval, it sleeps instead to the tick
-  // expected to change it next (a second at most); every tick due has run when it returns.
+  // expected to change it next (a second at most), and with no handler on the tick a
+  // second; every tick due has run when it returns. Mouse travel that mouse_motion() has
+  // not yet handed out ends the wait at once while the program reads it.
   bool key_peek(uint16_t& code);
   // INT 16h AH=00h: takes the first waiting key, waiting for one.
   // Both, like the PC BIOS's functions for the 83/84-key keyboard, throw away the keys only
@@ -190,6 +192,7 @@ class Machine {
   std::deque<uint16_t> button_states_;
   uint16_t buttons_ = 0;
   bool buttons_seen_held_ = false;
+  bool motion_read_ = false;  // mouse_motion() was called since the last wait
 
   bool interrupts_enabled_ = true;
   std::array<InterruptVector, 256> vectors_{};

@@ -46,9 +46,15 @@ void release_at_exit() {
 constexpr const char* MouseOn = "\x1b[?1003h\x1b[?1006h\x1b[?2004h";
 constexpr const char* MouseOff = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
-// Whether the terminal has synchronized output (DEC private mode 2026), asked with DECRQM;
-// the answer comes in among the keys, whenever it comes (take_sync_reply).
+// Whether the terminal has synchronized output (DEC private mode 2026), asked with DECRQM,
+// and how many colours it has where its entry says 8 or 16 (xterm's own entry says 8 of
+// its 256): asked with XTGETTCAP for "Co", and, since xterm as Debian ships it answers no
+// XTGETTCAP, with OSC 4 for palette entry 255, which only a terminal of 256 colours or
+// more has. The answers come in among the keys whenever they come, and the key decoder
+// makes reports of them.
 constexpr const char* SyncQuery = "\x1b[?2026$p";
+constexpr const char* ColoursQuery = "\x1bP+q436f\x1b\\\x1b]4;255;?\x1b\\";
+constexpr int SynchronizedOutput = 2026;
 
 bool contains(const char* text, const char* part) { return text != nullptr && std::strstr(text, part) != nullptr; }
 
@@ -78,8 +84,6 @@ struct TerminalConsole::Terminal {
   TerminalWriter* writer = nullptr;
   bool taken = false;            // the console's modes are switched on (take_screen)
   std::string output;            // one frame's bytes, written at once
-  bool asked_sync = false;       // the DECRQM answer is awaited
-  std::string reply;             // the start of an answer split between two reads
 };
 
 namespace {
@@ -122,6 +126,10 @@ TerminalConsole::TerminalConsole() {
     if (t_->out_fd < 0) throw set_up_failure();
     t_->out = fdopen(t_->out_fd, "w");
     if (t_->out == nullptr) throw set_up_failure();
+    // A terminal that takes its bytes slowly, or not at all, must not make the program
+    // deaf to a signal that ends it (send()); only a description of our own, since the
+    // flag belongs to the description, which the shell's stdout shares.
+    if (t_->own_description) fcntl(t_->out_fd, F_SETFL, fcntl(t_->out_fd, F_GETFL) | O_NONBLOCK);
 
     // Handlers first, so that a signal from here on finds a way back.
     if (!terminal_signals::install()) throw set_up_failure();
@@ -170,8 +178,8 @@ TerminalConsole::TerminalConsole() {
 
     take_screen();
     if (may_ask(term)) {
-      send(SyncQuery);
-      t_->asked_sync = true;
+      const bool few_colours = caps.depth == ColourDepth::Eight || caps.depth == ColourDepth::Sixteen;
+      send(std::string(SyncQuery) + (few_colours ? ColoursQuery : ""));
     }
   } catch (...) {
     release();
@@ -217,16 +225,30 @@ void TerminalConsole::release() {
   terminal_signals::uninstall();
 }
 
-// Straight to the tty, whole: every byte the console sends goes this way.
+// Straight to the tty, whole: every byte the console sends goes this way. A signal that
+// ends the program cuts it short while the terminal takes no more (the exit path's own
+// bytes, sent after it was thrown, go whole).
 void TerminalConsole::send(const std::string& sequence) {
   const char* p = sequence.data();
   size_t left = sequence.size();
   while (left > 0) {
     const ssize_t n = write(t_->out_fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<size_t>(n);
+    if (n < 0 && errno == EAGAIN && (closed_ || terminal_signals::pending_close() == 0)) {
+      pollfd fds[2] = {{t_->out_fd, POLLOUT, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+      // Unclosed, a signal's wake ends the wait to be looked at; closed, only the second
+      // signal (which ends the process itself) or the terminal can.
+      const int ready = ::poll(fds, closed_ ? 1 : 2, -1);
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0) terminal_signals::drain_wake();
+      if (ready < 0 && errno != EINTR) return;
+      continue;
+    }
+    return;
   }
 }
 
@@ -318,9 +340,13 @@ void TerminalConsole::draw() {
 }
 
 void TerminalConsole::accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived) {
+  for (const InputEvent& e : decoded) {
+    if (e.kind == InputEvent::Kind::Report) answered(e);
+  }
   // Input the user cannot see the effect of is not taken: the notice is up.
   if (!notice_shown_) {
     for (InputEvent e : decoded) {
+      if (e.kind == InputEvent::Kind::Report) continue;
       if (e.kind == InputEvent::Kind::Mouse) {
         // The pointer over the screen, wherever the screen sits on the terminal.
         e.column = std::clamp(e.column - t_->writer->origin_column(), 0, ScreenColumns - 1);
@@ -331,6 +357,17 @@ void TerminalConsole::accept(std::vector<InputEvent>& decoded, std::vector<Input
     }
   }
   decoded.clear();
+}
+
+// The terminal's answer to a question asked when the console took it.
+void TerminalConsole::answered(const InputEvent& report) {
+  TerminalWriter& writer = *t_->writer;
+  if (report.key == static_cast<uint16_t>(Report::Mode) && report.column == SynchronizedOutput) {
+    writer.set_synchronized(report.row == 1 || report.row == 2);
+  } else if (report.key == static_cast<uint16_t>(Report::Colours) && writer.take_colour_count(report.row)) {
+    // However late it came, the screen is drawn again in the colours it now has.
+    if (!closed_) draw();
+  }
 }
 
 void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<InputEvent>& out) {
@@ -352,27 +389,9 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
     bool gone = false;
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
       uint8_t bytes[4096];
-      // Room for the start of an answer held back from the last read.
-      ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes - 16);
-      if (n > 0 && t_->asked_sync) {
-        std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-        const int state = take_sync_reply(t_->reply, text);
-        if (state >= 0) {
-          t_->writer->set_synchronized(state == 1 || state == 2);
-          t_->asked_sync = false;
-        }
-        std::memcpy(bytes, text.data(), text.size());
-        n = static_cast<ssize_t>(text.size());
-      }
+      const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
       if (n > 0) {
-        size_t count = static_cast<size_t>(n);
-        const cc_t suspend_key = t_->found.c_cc[VSUSP];
-        if (const void* at = suspend_key == _POSIX_VDISABLE ? nullptr : std::memchr(bytes, suspend_key, count)) {
-          // What follows it is flushed, as the tty driver flushes input at a signal character.
-          count = static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes);
-          terminal_signals::note_suspend_key();
-        }
-        decoder_.feed(bytes, count, decoded);
+        feed(bytes, static_cast<size_t>(n), decoded);
         last_byte_us_ = now;
         accept(decoded, out, arrived);
       } else if (n == 0 ? (fds[0].revents & POLLHUP) != 0 : (errno != EAGAIN && errno != EINTR)) {
@@ -392,6 +411,27 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
     }
     service_signals();
     if ((want_input && arrived) || now >= deadline_us) return;
+  }
+}
+
+// The suspend character stops the program, as the tty driver's would, and what follows it
+// in the read is dropped, as the driver flushes its input at a signal character; inside a
+// bracketed paste it is the paste's (DOS's end-of-file byte 1Ah is Ctrl-Z), and no byte
+// there is a key.
+void TerminalConsole::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& decoded) {
+  const cc_t suspend_key = t_->found.c_cc[VSUSP];
+  while (count > 0) {
+    const void* at = suspend_key == _POSIX_VDISABLE ? nullptr : std::memchr(bytes, suspend_key, count);
+    const size_t before = at == nullptr ? count : static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes);
+    decoder_.feed(bytes, before, decoded);
+    if (at == nullptr) return;
+    if (!decoder_.pasting()) {
+      terminal_signals::note_suspend_key();
+      return;
+    }
+    decoder_.feed(bytes + before, 1, decoded);
+    bytes += before + 1;
+    count -= before + 1;
   }
 }
 

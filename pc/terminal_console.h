@@ -9,9 +9,9 @@
 // Input mode: cbreak-style with ISIG kept, so Ctrl-C reaches the program as SIGINT from the
 // tty driver. Ctrl-Z (the tty's suspend character) is read by the console, which gives the
 // terminal back and only then stops its process group, so that a wrapper such as `sh -c`
-// or make cannot stop first and let its shell take a terminal still in the program's modes.
-// Ctrl-\ is made an ordinary key (1Ch, as on the PC), and the flow-control and literal-next
-// characters too.
+// or make cannot stop first and let its shell take a terminal still in the program's modes;
+// inside a bracketed paste it is the paste's byte, and stops nothing. Ctrl-\ is made an
+// ordinary key (1Ch, as on the PC), and the flow-control and literal-next characters too.
 //
 // Signals (the lists are in terminal_signals.cpp): those whose default ends a process and
 // that a user or the system sends to end one (SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2,
@@ -82,7 +82,9 @@ class TerminalConsole : public Console {
   void take_screen();
   std::string restore_sequence() const;
   void send(const std::string& sequence);
+  void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& decoded);
   void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
+  void answered(const InputEvent& report);
 
   struct Terminal;  // the ncurses screen and the saved tty state
   Terminal* t_ = nullptr;

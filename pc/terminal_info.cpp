@@ -1,7 +1,6 @@
 // Reading the terminfo entry.
 #include "pc/terminal_info.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,7 +31,6 @@ std::string without_padding(const char* s) {
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
 
-
 }  // namespace
 
 std::string terminfo_string(const char* name) {
@@ -50,36 +48,6 @@ int load_terminfo(const char* term, int fd) {
 void unload_terminfo() {
   if (cur_term != nullptr) del_curterm(cur_term);
   cur_term = nullptr;
-}
-
-int take_sync_reply(std::string& held, std::string& bytes) {
-  static const std::string Reply = "\x1b[?2026;";
-  bytes.insert(0, held);
-  held.clear();
-  const size_t at = bytes.find(Reply);
-  if (at != std::string::npos) {
-    const size_t end = bytes.find("$y", at);
-    if (end != std::string::npos) {
-      const int state = std::atoi(bytes.c_str() + at + Reply.size());
-      bytes.erase(at, end + 2 - at);
-      return state;
-    }
-    if (bytes.size() - at < 16) {
-      held = bytes.substr(at);
-      bytes.resize(at);
-    }
-    return -1;
-  }
-  // The start of an answer at the very end. No key sends ESC [ ?, so a lone Esc, or Esc
-  // and [, is never held back.
-  for (size_t k = std::min(bytes.size(), Reply.size() - 1); k >= 3; --k) {
-    if (bytes.compare(bytes.size() - k, k, Reply, 0, k) == 0) {
-      held = bytes.substr(bytes.size() - k);
-      bytes.resize(bytes.size() - k);
-      break;
-    }
-  }
-  return -1;
 }
 
 std::string expand(const std::string& format, int a) {
@@ -106,6 +74,8 @@ TerminalCapabilities capabilities_from_terminfo(const char* term, bool utf8, boo
   c.cuu1 = terminfo_string("cuu1");
   c.cr = terminfo_string("cr");
   c.clear = terminfo_string("clear");
+  c.el = terminfo_string("el");
+  c.ech = terminfo_string("ech");
   c.sgr0 = terminfo_string("sgr0");
   c.bold = terminfo_string("bold");
   c.smul = terminfo_string("smul");

@@ -12,7 +12,7 @@ namespace pc {
 // What the console uses of a terminal, its terminfo strings without padding. An empty
 // string: the terminal does not have it.
 struct TerminalCapabilities {
-  std::string cup, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cr, clear;
+  std::string cup, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cr, clear, el, ech;
   std::string sgr0, bold, smul, blink, rev, setaf, setab;
   std::string smacs, rmacs, enacs;
   std::array<char, 128> acs{};  // line-drawing character of each VT100 one, 0 where none
@@ -38,12 +38,6 @@ void unload_terminfo();
 
 // A string of the entry without padding; empty when the entry does not have it.
 std::string terminfo_string(const char* name);
-// Takes the terminal's answer to DECRQM for private mode 2026 (synchronized output),
-// ESC [ ? 2026 ; Ps $ y, out of `bytes` read from it; `held` keeps the start of an answer
-// cut short by the end of a read, for the next. Returns Ps (0 not known, 1 set, 2 reset,
-// 3 and 4 permanently so) once the whole answer is there, -1 before.
-int take_sync_reply(std::string& held, std::string& bytes);
-
 // Expands a parameterised string (tiparm), without padding.
 std::string expand(const std::string& format, int a);
 std::string expand(const std::string& format, int a, int b);

@@ -54,7 +54,19 @@ constexpr int Unreachable = 1 << 20;
 }  // namespace
 
 TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {
+  for (size_t key = 0; key < caps_.acs.size(); ++key) {
+    if (caps_.acs[key] == 0) continue;
+    acs_taken_[key] = true;
+    acs_taken_[static_cast<size_t>(caps_.acs[key] & 0x7F)] = true;
+  }
+  choose_forms();
+}
+
+// Renditions and colours go in one SGR sequence only where each of them is one and sgr0
+// holds SGR's reset; a terminal with no SGR at all (vt52) is sent none.
+void TerminalWriter::choose_forms() {
   std::string p;
+  const bool sgr_reset = caps_.sgr0.find("\x1b[m") != std::string::npos || caps_.sgr0.find("\x1b[0m") != std::string::npos;
   ansi_ = sgr_parameters(expand(caps_.setaf, 1), p) || caps_.depth == ColourDepth::Monochrome;
   if (caps_.depth != ColourDepth::Monochrome) ansi_ = ansi_ && sgr_parameters(expand(caps_.setab, 1), p);
   const std::pair<const std::string*, std::string*> renditions[] = {
@@ -64,9 +76,12 @@ TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::m
   }
   // Direct colour is ECMA-48's own form whatever setaf says.
   if (caps_.depth == ColourDepth::Direct) ansi_ = true;
+  ansi_ = ansi_ && sgr_reset;
 }
 
 void TerminalWriter::set_size(int columns, int rows) {
+  columns = std::clamp(columns, 1, MaxSide);
+  rows = std::clamp(rows, 1, MaxSide);
   columns_ = columns;
   rows_ = rows;
   origin_column_ = std::max(0, (columns - ScreenColumns) / 2);
@@ -75,13 +90,26 @@ void TerminalWriter::set_size(int columns, int rows) {
   valid_ = false;
 }
 
+bool TerminalWriter::take_colour_count(int count) {
+  if (count < 256 || (caps_.depth != ColourDepth::Eight && caps_.depth != ColourDepth::Sixteen)) return false;
+  // xterm's forms of the 256-colour palette's entries, which the terminals that have it take.
+  caps_.setaf = "\x1b[38;5;%p1%dm";
+  caps_.setab = "\x1b[48;5;%p1%dm";
+  caps_.depth = ColourDepth::Indexed256;
+  choose_forms();
+  pen_known_ = false;
+  valid_ = false;
+  return true;
+}
+
 std::string TerminalWriter::enter_sequence() const { return caps_.smcup + caps_.enacs; }
 
 std::string TerminalWriter::leave_sequence() const {
-  // Where the shell's prompt follows on a terminal without an alternate screen.
-  std::string s = expand(caps_.cup, rows_ - 1, 0);
-  if (!caps_.shape.empty()) s += expand(caps_.shape, 0);
-  s += caps_.rmacs + caps_.sgr0 + caps_.cnorm + caps_.rmcup;
+  // The PC's light grey on black was its normal; a terminal's normal colours are the
+  // user's. Cleared in them, a terminal without an alternate screen (GNU screen by default)
+  // is left as the shell expects it, and one with it loses nothing.
+  std::string s = caps_.shape.empty() ? std::string() : expand(caps_.shape, 0);
+  s += caps_.rmacs + caps_.sgr0 + caps_.clear + caps_.cnorm + caps_.rmcup;
   return s;
 }
 
@@ -99,9 +127,10 @@ TerminalWriter::Glyph TerminalWriter::glyph(uint8_t character) const {
   return g;
 }
 
-// A character that looks the same in and out of the line-drawing set.
+// A character that looks the same in and out of the line-drawing set: below the set's own
+// range, and neither a key nor a value of the entry's acsc.
 bool TerminalWriter::acs_neutral(char c) const {
-  return c >= 0x20 && c < 0x5F && caps_.acs[static_cast<size_t>(c)] == 0;
+  return c >= 0x20 && c < 0x5F && !acs_taken_[static_cast<size_t>(c)];
 }
 
 // The bytes that writing the cell again takes from where the cursor is, with the pen and
@@ -278,25 +307,39 @@ void TerminalWriter::put_cell(int row, int column, std::string& out) {
 // Blank black around the screen on a terminal whose clear does not take the background.
 void TerminalWriter::repaint_surround(std::string& out) {
   if (caps_.back_colour_erase || caps_.depth == ColourDepth::Monochrome) return;
-  const std::string blank_row(static_cast<size_t>(columns_), ' ');
   for (int row = 0; row < rows_; ++row) {
-    const bool beside = row >= origin_row_ && row < origin_row_ + visible_rows_;
-    if (beside && origin_column_ == 0) continue;
-    if (!beside) {
-      move_to(row, 0, out);
-      out += blank_row.substr(0, static_cast<size_t>(columns_ - (row == rows_ - 1 && !caps_.eat_newline ? 1 : 0)));
-      at_ = Cursor{};
+    if (row < origin_row_ || row >= origin_row_ + visible_rows_) {
+      blank_run(row, 0, columns_, true, out);
       continue;
     }
-    move_to(row, 0, out);
-    out += blank_row.substr(0, static_cast<size_t>(origin_column_));
-    at_.column = origin_column_;
+    if (origin_column_ > 0) blank_run(row, 0, origin_column_, false, out);
     const int right = origin_column_ + ScreenColumns;
-    if (right < columns_) {
-      move_to(row, right, out);
-      out += blank_row.substr(0, static_cast<size_t>(columns_ - right - (row == rows_ - 1 && !caps_.eat_newline ? 1 : 0)));
-      at_ = Cursor{};
-    }
+    if (right < columns_) blank_run(row, right, columns_ - right, true, out);
+  }
+}
+
+// `count` blanks from (row, column) with the pen as it stands, `to_margin` when they reach
+// the right margin: erased (el, ech) where the terminal can, so that the bytes do not grow
+// with its width.
+void TerminalWriter::blank_run(int row, int column, int count, bool to_margin, std::string& out) {
+  move_to(row, column, out);
+  if (to_margin && !caps_.el.empty()) {
+    out += caps_.el;
+    return;
+  }
+  const std::string erase = expand(caps_.ech, count);
+  if (!erase.empty() && erase.size() < static_cast<size_t>(count)) {
+    out += erase;
+    return;
+  }
+  // The last cell of the last row is left alone where writing it would scroll.
+  const bool scrolls = to_margin && row == rows_ - 1 && !caps_.eat_newline;
+  out.append(static_cast<size_t>(count - (scrolls ? 1 : 0)), ' ');
+  // At the right margin the cursor waits to wrap, differently on each terminal.
+  if (to_margin) {
+    at_ = Cursor{};
+  } else {
+    at_.column += count;
   }
 }
 

@@ -6,9 +6,12 @@
 // only way, and no reset between updates. A frame that changes nothing writes nothing.
 //
 // The 80 x 25 screen sits at the terminal's centre when the terminal is larger; at 24 rows
-// the screen's last row is left out.
+// the screen's last row is left out. Within the line-drawing set only the entry's own acsc
+// characters are sent, and characters that are neither a key nor a value of its acsc
+// (rxvt-unicode and st draw A-G there as pictures).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,12 +24,22 @@ namespace pc {
 
 class TerminalWriter {
  public:
+  // The most columns, and rows, the writer believes a terminal has: a larger one counts as
+  // this, so that no report of a size (30000 x 30000, 65535 x 65535) makes a frame or a
+  // surround that grows without bound.
+  static constexpr int MaxSide = 1000;
+
   explicit TerminalWriter(TerminalCapabilities capabilities);
 
   const TerminalCapabilities& capabilities() const { return caps_; }
 
-  // The terminal's size; the next frame repaints everything.
+  // The terminal's size, each side 1 to MaxSide; the next frame repaints everything.
   void set_size(int columns, int rows);
+  // The terminal's own count of its colours (its answer to XTGETTCAP): 256 or more where
+  // the entry knows only 8 or 16, and the PC's colours are drawn from the 256-colour
+  // palette as the CGA showed them; the next frame repaints everything. True when the
+  // colours changed.
+  bool take_colour_count(int count);
   // The terminal's screen is not known (after a stop, or another program wrote on it).
   void invalidate() { valid_ = false; }
   // The cursor, renditions and set are not known either (the terminal was given back).
@@ -60,8 +73,9 @@ class TerminalWriter {
 
   // Taking the screen: alternate screen, line-drawing set ready.
   std::string enter_sequence() const;
-  // Giving it back: the cursor to the last row, line drawing off, renditions reset, cursor
-  // as the terminal's default, main screen. (Mouse reporting is the console's.)
+  // Giving it back: cursor shape as the terminal's default, line drawing off, renditions
+  // reset, the screen cleared in the terminal's own colours, cursor shown, main screen.
+  // (Mouse reporting is the console's.)
   std::string leave_sequence() const;
   std::string bell_sequence() const { return caps_.bel.empty() ? std::string("\a") : caps_.bel; }
 
@@ -85,11 +99,14 @@ class TerminalWriter {
   void put_cell(int row, int column, std::string& out);
   int in_place_length(int row, int column) const;
   void repaint_surround(std::string& out);
+  void blank_run(int row, int column, int count, bool to_margin, std::string& out);
+  void choose_forms();
   void set_cursor(const Frame& frame, std::string& out);
   bool acs_neutral(char c) const;
 
   TerminalCapabilities caps_;
   bool ansi_ = false;  // every rendition and colour is an SGR sequence: they combine
+  std::array<bool, 128> acs_taken_{};  // keys and values of acsc: drawn otherwise in the set
   std::string bold_p_, smul_p_, blink_p_, rev_p_;
   int columns_ = ScreenColumns;
   int rows_ = ScreenRows;

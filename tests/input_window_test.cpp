@@ -141,4 +141,21 @@ TEST(InputWindowInTerminal, EscGivesBackTheStartingValueAsItCame) {
   EXPECT_EQ(tmux::read_file(session.result_path()), "0\n abc \n");
 }
 
+// DOS's end-of-file byte in a paste (Ctrl-Z, the tty's suspend character): inside the
+// paste's brackets it is no job-control key. Nothing stops; the rest of the paste is kept.
+TEST(InputWindowInTerminal, CtrlZInsideAPasteStopsNothingAndLosesNothing) {
+  REQUIRE_TMUX();
+  InputSession session;
+  ASSERT_TRUE(session.start("")) << session.pane().screen();
+  session.pane().keys("Space");
+  ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
+  session.pane().tmux("set-buffer -b talven " + tmux::quote("12\x1a" "34"));
+  session.pane().tmux("paste-buffer -p -b talven -t probe");
+  ASSERT_TRUE(tmux::eventually([&] { return session.field() == "1234" + std::string(16, ' '); })) << session.pane().screen();
+  session.pane().keys("Enter");
+  ASSERT_TRUE(session.pane().shows("DONE accepted=1 value=[1234]")) << session.pane().screen();
+  session.pane().keys("Space");
+  ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
+}
+
 }  // namespace

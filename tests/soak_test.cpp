@@ -21,20 +21,9 @@
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
 #include "tests/lisp_check.h"
+#include "tests/sanitized.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
 
 constexpr long SoakEvents = Sanitized ? 100000 : 1000000;
 constexpr uint64_t Seed = 0x7A1E'C0DE'1992'0505;

@@ -340,6 +340,35 @@ TEST(TalvexInTerminal, QuitAfterAnEditWritesNothing) {
   EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"});
 }
 
+// A terminal without an alternate screen (as GNU screen is by default; here the Linux
+// console's entry) is left in its own colours: after the last wipe, sgr0 and clear, and
+// not one cell of the PC's light grey on black stays.
+TEST(TalvexInTerminal, QuitWithoutAnAlternateScreenLeavesTheTerminalInItsOwnColours) {
+  REQUIRE_TMUX();
+  Session s;
+  s.start("TERM=linux");
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  const std::string sent_path = s.pane().dir() + "/sent";
+  s.pane().record_output(sent_path);
+  ASSERT_TRUE(s.quit_box()) << s.pane().screen();
+  s.pane().keys("Enter");
+  ASSERT_TRUE(s.exited(0)) << s.pane().screen();
+  s.expect_terminal_given_back("QUIT");
+  const std::string sent = tmux::read_file(sent_path);
+  // linux: sgr0 is ESC [ m SI, clear ESC [ H ESC [ J.
+  const size_t clear = sent.rfind("\x1b[H\x1b[J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_EQ(sent.rfind("\x1b[m\x0f", clear), clear - 4) << "no sgr0 just before the last clear";
+  // After it only sequences, then the shell's line.
+  EXPECT_EQ(tmux::without_sgr(sent.substr(clear)), "EXIT 0\r\n") << testing::PrintToString(sent.substr(clear));
+  const auto rows = s.cells();
+  int coloured = 0;
+  for (const auto& row : rows) {
+    for (const Cell& cell : row) coloured += cell.fg != -1 || cell.bg != -1 ? 1 : 0;
+  }
+  EXPECT_EQ(coloured, 0) << s.pane().screen_with_attributes();
+}
+
 TEST(TalvexInTerminal, MissingValuesFileIsNamedOnTheTerminalAfterwards) {
   REQUIRE_TMUX();
   Session s;

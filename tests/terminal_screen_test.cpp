@@ -239,4 +239,35 @@ TEST(TerminalScreen, HelpPanelInTheCgasColoursOn256Colours) {
   EXPECT_EQ(bytes.find("\x1b[93;47m"), std::string::npos);
 }
 
+// TERM=xterm, xterm's own default, says 8 colours of xterm's 256: TALVEX asks the
+// terminal (XTGETTCAP for Co, OSC 4 for palette entry 255), keeps the entry's 8 while no answer or an answer of 16
+// comes, and on an answer of 256, however late, draws everything again in the CGA's
+// colours from the 256-colour palette. The answers are no keys: the bar stays where it is.
+TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
+  REQUIRE_TMUX();
+  TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=xterm", true);
+  ASSERT_TRUE(s.ready()) << s.pane().screen();
+  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  EXPECT_NE(s.sent().find("\x1bP+q436f\x1b\\"), std::string::npos) << "the colour count was not asked";
+  EXPECT_NE(s.sent().find("\x1b]4;255;?\x1b\\"), std::string::npos) << "palette entry 255 was not asked";
+  const std::string bar = s.bar();
+  // The help panel's 7Eh: yellow as bold brown on light grey, in the entry's 8 colours.
+  const auto help_cell = [&] { return s.cells().at(11).at(2); };
+  EXPECT_TRUE(help_cell().bold);
+  EXPECT_EQ(help_cell().bg, 7);
+
+  s.pane().literal("\x1bP1+r436f=3136\x1b\\");
+  s.pane().keys("Down");
+  ASSERT_TRUE(tmux::eventually([&] { return s.bar() != bar; })) << s.pane().screen();
+  const std::string second = s.bar();
+  EXPECT_EQ(s.sent().find("38;5;"), std::string::npos) << "16 colours are the entry's own";
+
+  s.pane().literal("\x1bP1+r436f=323536\x1b\\");
+  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("38;5;227;48;5;248m") != std::string::npos; }));
+  ASSERT_TRUE(tmux::eventually([&] { return !help_cell().bold; })) << s.pane().screen();
+  EXPECT_EQ(help_cell().fg, tmux::TerminalColour[14]);
+  EXPECT_EQ(help_cell().bg, tmux::TerminalColour[7]);
+  EXPECT_EQ(s.bar(), second) << "an answer moved the bar";
+}
+
 }  // namespace

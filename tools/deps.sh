@@ -28,6 +28,9 @@ needs_build() {
 needs_test_tools() {
   need libgtest-dev have_file /usr/include/gtest/gtest.h
   need libvterm-dev have_file /usr/include/vterm.h
+  # The terminfo entries the writer's tests read beyond ncurses-base's (st, PuTTY, Konsole,
+  # GNOME Terminal).
+  need ncurses-term have_file /usr/share/terminfo/s/st-256color
   need tmux command -v tmux
   need sbcl command -v sbcl
   # The emulator round trip: Debian's DOSBox, and nasm for the DOS program that stands in

@@ -223,6 +223,65 @@ TEST(KeyDecoder, PasteThatNeverClosesEndsWhenTheTerminalFallsQuiet) {
   EXPECT_FALSE(events[0].pasted);
 }
 
+// The terminal's answers to the console's questions are reports, never keys, whole or cut
+// anywhere between reads, with the keys around them kept: DECRPM about synchronized output,
+// XTGETTCAP's colour count (hex "Co" or "colors"; 256, 16, none, or nothing usable), OSC 4
+// about palette entry 255. Esc P or Esc ] that no answer follows is still Alt-P or Alt-].
+TEST(KeyDecoder, TheTerminalsAnswersAreReportsNotKeys) {
+  const int Mode = static_cast<int>(pc::Report::Mode);
+  const int Colours = static_cast<int>(pc::Report::Colours);
+  const struct {
+    std::string bytes;
+    std::vector<std::vector<int>> events;  // {kind, a, b}: a key {0, code}, a report {report, column, row}
+  } cases[] = {
+      {"\x1b[?2026;2$y", {{Mode, 2026, 2}}},
+      {"a\x1b[?2026;1$yb", {{0, 'a'}, {Mode, 2026, 1}, {0, 'b'}}},
+      {"\x1b[?2026;0$y\x1b[B", {{Mode, 2026, 0}, {0, 0x5000}}},
+      {"\x1bP1+r436f=323536\x1b\\", {{Colours, 0, 256}}},
+      {"x\x1bP1+r436F=3136\x1b\\y", {{0, 'x'}, {Colours, 0, 16}, {0, 'y'}}},
+      {"\x1bP1+r636f6c6f7273=323536\x1b\\", {{Colours, 0, 256}}},
+      {"\x1bP0+r436f\x1b\\\x1b[A", {{Colours, 0, -1}, {0, 0x4800}}},
+      {"\x1bP1+r436f=7a7a\x1b\\q", {{Colours, 0, -1}, {0, 'q'}}},
+      {"\x1bP1+r436f=32353\x1b\\", {{Colours, 0, -1}}},
+      // Another capability's answer, one too long to be ours, one cut short by a key (the
+      // lone Esc taken as its end).
+      {"\x1bP1+r544e=787465726d\x1b\\", {}},
+      {"\x1bP1+r436f=" + std::string(60, '3') + "\x1b\\z", {{0, 'z'}}},
+      {"\x1bP1+r436f=32\x1b[C", {{Colours, 0, 2}, {0, 0x4D00}}},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\", {{Colours, 0, 256}}},
+      {"\x1b]4;255;rgb:ee/ee/ee\x07" "a", {{Colours, 0, 256}, {0, 'a'}}},
+      {"\x1b]4;255;?\x07", {{Colours, 0, -1}}},
+      // rxvt-unicode's answer ends in a lone Esc.
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\x1b[?2026;0$y", {{Colours, 0, 256}, {Mode, 2026, 0}}},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b", {{Colours, 0, 256}}},
+      {"\x1b]", {{0, 0x1B00}}},
+      {"\x1b]4;2a", {{0, 0x1B00}, {0, '4'}, {0, ';'}, {0, '2'}, {0, 'a'}}},
+      // Alt-P, and Alt-P with keys after it.
+      {"\x1bP", {{0, 0x1900}}},
+      {"\x1bPa", {{0, 0x1900}, {0, 'a'}}},
+      {"\x1bP1+x", {{0, 0x1900}, {0, '1'}, {0, '+'}, {0, 'x'}}},
+      {"\x1bP\x1b[A", {{0, 0x1900}, {0, 0x4800}}},
+  };
+  for (const auto& c : cases) {
+    for (const size_t piece : {c.bytes.size(), size_t{1}, size_t{3}}) {
+      KeyDecoder d;
+      std::vector<InputEvent> events;
+      for (size_t at = 0; at < c.bytes.size(); at += piece) d.feed(std::string_view(c.bytes).substr(at, piece), events);
+      d.expire(events);
+      std::vector<std::vector<int>> got;
+      for (const InputEvent& e : events) {
+        if (e.kind == InputEvent::Kind::Report) {
+          got.push_back({e.key, e.column, e.row});
+        } else {
+          EXPECT_EQ(e.kind, InputEvent::Kind::Key);
+          got.push_back({0, e.key});
+        }
+      }
+      EXPECT_EQ(got, c.events) << testing::PrintToString(c.bytes) << " in pieces of " << piece;
+    }
+  }
+}
+
 struct MouseCase {
   std::string bytes;
   bool report;  // false: the bytes give no event

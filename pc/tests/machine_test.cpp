@@ -11,6 +11,15 @@
 
 namespace {
 
+// The scripted console, counting the machine's waits on it.
+struct CountingConsole : pc::ScriptedConsole {
+  int polls = 0;
+  void poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) override {
+    ++polls;
+    ScriptedConsole::poll(deadline_us, want_input, out);
+  }
+};
+
 TEST(Machine, KeyBufferHoldsFifteenAndFlushTakesTypeAhead) {
   pc::ScriptedConsole console;
   console.together({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q'});
@@ -26,17 +35,22 @@ TEST(Machine, KeyBufferHoldsFifteenAndFlushTakesTypeAhead) {
   EXPECT_THROW(m.key_read(), pc::ScriptExhausted);
 }
 
+// With a handler on the tick, which may change what the screen shows at any tick, a peek
+// waits for the next tick and no longer; with none, whose ticks change nothing, a second.
 TEST(Machine, PeekWithNothingWaitsForTheNextTickNotLonger) {
-  pc::ScriptedConsole console;
-  console.wait_ms(1000).key('x');
-  pc::Machine m(console);
-  uint16_t code = 0;
-  int empty_peeks = 0;
-  while (!m.key_peek(code)) ++empty_peeks;
-  EXPECT_EQ(code, 'x');
-  // One wake-up per timer tick during the second of waiting: about 18, never a spin.
-  EXPECT_GE(empty_peeks, 17);
-  EXPECT_LE(empty_peeks, 20);
+  for (const bool handler : {true, false}) {
+    pc::ScriptedConsole console;
+    console.wait_ms(3000).key('x');
+    pc::Machine m(console);
+    if (handler) m.set_vector(0x1C, pc::InterruptVector{[](void*) {}, nullptr});
+    uint16_t code = 0;
+    int empty_peeks = 0;
+    while (!m.key_peek(code)) ++empty_peeks;
+    EXPECT_EQ(code, 'x');
+    // Three seconds: one wake-up per timer tick, about 55, or one a second; never a spin.
+    EXPECT_GE(empty_peeks, handler ? 53 : 3) << handler;
+    EXPECT_LE(empty_peeks, handler ? 56 : 4) << handler;
+  }
 }
 
 // A scripted wait of no time (0, or less than a microsecond) once stayed at the front of
@@ -88,13 +102,7 @@ TEST(Machine, AnIdleTickPresentsNothingAndATickThatWritesPresentsOnce) {
 // expected to change it next instead of waking every tick; still every tick runs, in order,
 // every change is shown, and a key that ends a sleep early finds the ticks due already run.
 TEST(Machine, AKeyWaitSleepsToTheTickThatChangesTheScreen) {
-  struct CountingConsole : pc::ScriptedConsole {
-    int polls = 0;
-    void poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) override {
-      ++polls;
-      ScriptedConsole::poll(deadline_us, want_input, out);
-    }
-  } console;
+  CountingConsole console;
   console.wait_ms(3000).key('a').wait_ms(10030).key('b');
   pc::Machine m(console);
   struct Clock {
@@ -148,6 +156,41 @@ TEST(Machine, MouseTravelBecomesMickeysInChunks) {
   } while (dy != 0);
   EXPECT_EQ(total, 90);  // five rows of 18
   EXPECT_EQ(reads, 6);   // one row a read, then nothing
+}
+
+// A quick move of eight rows in one report, read as GETKEY reads it while the clock runs:
+// eight Downs at once, not one a clock change; once the travel is taken, the wait sleeps
+// to the clock's next change again.
+TEST(Machine, MouseTravelIsTakenWithoutSleepingAndThenTheWaitSleepsAgain) {
+  CountingConsole console;
+  console.mouse_at(40, 5).wait_ms(3000).mouse_at(40, 13).wait_ms(3000).key('x');
+  pc::Machine m(console);
+  static pc::Machine* machine = nullptr;
+  static int ticks = 0;
+  machine = &m;
+  ticks = 0;
+  m.set_vector(0x1C, pc::InterruptVector{[](void*) {
+                                           if (++ticks % 18 == 0) ++machine->video()[0];
+                                         },
+                                         nullptr});
+  m.mouse_reset();
+  const int64_t moved_at = m.now_us() + 3000000;
+  std::vector<int64_t> downs;
+  int polls_after = 0;
+  for (;;) {
+    uint16_t code = 0;
+    if (m.key_peek(code)) break;
+    int16_t cx = 0, dy = 0;
+    m.mouse_motion(cx, dy);
+    if (dy > 17) {
+      downs.push_back(m.now_us());
+      polls_after = console.polls;
+    }
+  }
+  ASSERT_EQ(downs.size(), 8u);
+  EXPECT_LE(downs.back() - moved_at, 200000) << "the last Down " << downs.back() - moved_at << " us after the move";
+  // Three seconds after the move: a wake a second, where waking every tick made 55.
+  EXPECT_LE(console.polls - polls_after, 5);
 }
 
 TEST(Machine, AClickIsSeenHeldOnceThenReleased) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,35 +79,6 @@ TEST(Cp437Ascii, LinesShadesAndLettersHaveTheirNearestAscii) {
   for (int b = 0; b < 256; ++b) {
     const char c = pc::cp437_to_ascii(static_cast<uint8_t>(b));
     EXPECT_TRUE(c >= 0x20 && c < 0x7F) << std::hex << b;
-  }
-}
-
-// The answer about synchronized output is taken out of the keys, whole or in pieces; the
-// keys around it stay.
-TEST(TerminalInfo, SyncReplyTakenOutOfTheKeys) {
-  const struct {
-    std::vector<std::string> reads;
-    std::string keys;
-    int state;
-  } cases[] = {
-      {{"\x1b[?2026;2$y"}, "", 2},
-      {{"a\x1b[?2026;1$yb"}, "ab", 1},
-      {{"x\x1b[?20", "26;0$yy"}, "xy", 0},
-      {{"\x1b[?2026;", "4$y\x1b[B"}, "\x1b[B", 4},
-      {{"\x1b[B\x1b"}, "\x1b[B\x1b", -1},  // a lone Esc is not held
-      {{"q"}, "q", -1},
-  };
-  for (const auto& c : cases) {
-    std::string held, keys;
-    int state = -1;
-    for (std::string bytes : c.reads) {
-      const int s = pc::take_sync_reply(held, bytes);
-      if (s >= 0) state = s;
-      keys += bytes;
-    }
-    EXPECT_EQ(keys, c.keys) << c.reads[0];
-    EXPECT_EQ(state, c.state) << c.reads[0];
-    EXPECT_EQ(held, "") << c.reads[0];
   }
 }
 
@@ -339,6 +311,123 @@ TEST(TerminalWriter, SendsOnlyWhatTheTerminalHas) {
     writer.draw(frame, out);
     EXPECT_NE(out.find(c.present), std::string::npos) << c.term << " lacks " << c.present;
     EXPECT_EQ(out.find(c.absent), std::string::npos) << c.term << " has " << c.absent;
+  }
+}
+
+// For frames that show every CP437 character in every attribute, on the entries Debian
+// ships: every character sent inside the line-drawing set is the entry's acsc value for
+// one of the box and shade characters, or one its acsc neither maps nor draws (rxvt-unicode
+// and st draw A-G there as arrows and blocks), in a UTF-8 locale and in one without it.
+TEST(TerminalWriter, InTheLineDrawingSetOnlyTheEntrysOwnCharacters) {
+  for (const char* term : {"xterm", "xterm-256color", "rxvt-unicode-256color", "st-256color", "screen", "screen-256color",
+                           "tmux-256color", "linux", "vt100", "putty-256color", "konsole-256color", "gnome-256color"}) {
+    for (const bool utf8 : {true, false}) {
+      pc::TerminalWriter writer = writer_for({term, false, utf8});
+      const pc::TerminalCapabilities& caps = writer.capabilities();
+      std::array<bool, 128> mapped{}, drawn{}, lines{};
+      for (size_t key = 0; key < caps.acs.size(); ++key) {
+        if (caps.acs[key] == 0) continue;
+        mapped[key] = true;
+        drawn[static_cast<size_t>(caps.acs[key] & 0x7F)] = true;
+      }
+      for (const char vt100 : std::string("lkmjtuwvnqxa")) {
+        if (caps.acs[static_cast<size_t>(vt100)] != 0) lines[static_cast<size_t>(caps.acs[static_cast<size_t>(vt100)])] = true;
+      }
+      writer.set_size(80, 25);
+      std::string out = writer.enter_sequence();
+      pc::Frame frame = blank_frame();
+      // Each character after a line character, as a title follows the frame's line.
+      const uint8_t box[] = {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5, 0xB1};
+      for (int pass = 0; pass < 32; ++pass) {
+        for (int i = 0; i < pc::ScreenCells; ++i) {
+          const int n = i / 2;
+          frame.cells[static_cast<size_t>(i * 2)] = i % 2 == 0 ? box[(n + pass) % std::size(box)] : static_cast<uint8_t>(n % 256);
+          frame.cells[static_cast<size_t>(i * 2 + 1)] = static_cast<uint8_t>(pass * 8 + n / 128);
+        }
+        writer.draw(frame, out);
+      }
+      bool in_set = false;
+      std::string wrong;
+      for (size_t i = 0; i < out.size();) {
+        if (!caps.smacs.empty() && out.compare(i, caps.smacs.size(), caps.smacs) == 0) {
+          in_set = true;
+          i += caps.smacs.size();
+        } else if (!caps.rmacs.empty() && out.compare(i, caps.rmacs.size(), caps.rmacs) == 0) {
+          in_set = false;
+          i += caps.rmacs.size();
+        } else if (out[i] == '\x1b') {
+          // A control sequence, or an escape with its one following byte (ESC ( B and the like: two).
+          size_t end = i + 1;
+          if (end < out.size() && out[end] == '[') {
+            ++end;
+            while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7E)) ++end;
+          } else if (end < out.size() && (out[end] == '(' || out[end] == ')')) {
+            ++end;
+          }
+          i = end + 1;
+        } else {
+          const auto c = static_cast<unsigned char>(out[i++]);
+          if (in_set && c >= 0x20 && c < 0x7F && !lines[c] && (mapped[c] || drawn[c]) && wrong.size() < 40) wrong += static_cast<char>(c);
+        }
+      }
+      EXPECT_EQ(wrong, "") << term << (utf8 ? "" : " LANG=C") << ": sent in the line-drawing set";
+    }
+  }
+}
+
+// A terminal without SGR (vt52) is sent none; the way back clears the screen in the
+// terminal's own colours after the last frame, then leaves the alternate screen.
+TEST(TerminalWriter, NoSgrWithoutItAndTheWayBackClearsInTheTerminalsColours) {
+  {
+    pc::TerminalWriter writer = writer_for({"vt52", false, false});
+    pc::Frame frame = blank_frame();
+    std::mt19937 random(5);
+    std::string out = writer.enter_sequence();
+    for (int i = 0; i < 50; ++i) {
+      change(frame, random);
+      writer.draw(frame, out);
+    }
+    writer.draw_notice({"a notice"}, out);
+    out += writer.leave_sequence();
+    EXPECT_EQ(out.find("\x1b["), std::string::npos) << testing::PrintToString(out.substr(0, 200));
+  }
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
+    pc::TerminalWriter writer = writer_for({term, false, true});
+    const pc::TerminalCapabilities& caps = writer.capabilities();
+    const std::string back = writer.leave_sequence();
+    const size_t reset = back.find(caps.sgr0);
+    const size_t clear = back.find(caps.clear, reset == std::string::npos ? 0 : reset + caps.sgr0.size());
+    ASSERT_NE(reset, std::string::npos) << term;
+    ASSERT_NE(clear, std::string::npos) << term << ": no clear after sgr0";
+    EXPECT_EQ(back.rfind(caps.rmcup), back.size() - caps.rmcup.size()) << term;
+    EXPECT_LT(clear, back.size() - caps.rmcup.size() + (caps.rmcup.empty() ? 1 : 0)) << term;
+    // And on a terminal: the default colours everywhere, the cursor at home.
+    Emulator emulator(25, 80, true);
+    writer.set_size(80, 25);
+    std::string out = writer.enter_sequence();
+    pc::Frame frame = blank_frame();
+    for (int i = 0; i < pc::ScreenCells; ++i) frame.cells[static_cast<size_t>(i * 2 + 1)] = 0x17;
+    writer.draw(frame, out);
+    emulator.feed(out + back);
+    const VTermScreenCell cell = emulator.cell(12, 40);
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << term;
+    EXPECT_EQ(emulator.cursor().row, 0) << term;
+  }
+}
+
+// However large a size the terminal reports, the writer believes at most MaxSide of each,
+// and a whole frame with its surround stays small where the entry can erase.
+TEST(TerminalWriter, HugeSizesAreBoundedAndTheSurroundErased) {
+  for (const char* term : {"tmux-256color", "screen", "xterm-256color"}) {
+    pc::TerminalWriter writer = writer_for({term, false, true});
+    for (const auto& [columns, rows] : {std::pair{30000, 30000}, std::pair{65535, 65535}, std::pair{2000000000, 2000000000}}) {
+      writer.set_size(columns, rows);
+      EXPECT_EQ(writer.size().columns, pc::TerminalWriter::MaxSide) << term;
+      EXPECT_EQ(writer.size().rows, pc::TerminalWriter::MaxSide) << term;
+      std::string out;
+      writer.draw(blank_frame(), out);
+      EXPECT_LT(out.size(), 64u * 1024) << term << " " << columns;
+    }
   }
 }
 

@@ -129,10 +129,12 @@ TEST_F(Keys, MouseIgnoredWithoutADriverOrInModeZero) {
   }
 }
 
-// The poll loop rides on the machine's waits: one pass a tick at most, never a spin.
+// The poll loop rides on the machine's waits: one pass a tick at most, never a spin; with
+// no handler on the tick, one a second.
 TEST_F(Keys, TenSecondsOfWaitingMakeAboutOnePassATick) {
   console.wait_ms(10000).key('x');
   pc::Machine m(console);
+  m.set_vector(0x1C, pc::InterruptVector{[](void*) {}, nullptr});
   MOUSEMODE(1);
   EXPECT_EQ(GETKEY(), 'x');
   const long passes = KeyPollPasses();
@@ -140,6 +142,15 @@ TEST_F(Keys, TenSecondsOfWaitingMakeAboutOnePassATick) {
   RecordProperty("poll_passes_10s", static_cast<int>(passes));
   EXPECT_LE(passes, 200);
   EXPECT_GE(passes, 150);
+
+  ResetKeys();
+  pc::ScriptedConsole quiet;
+  quiet.wait_ms(10000).key('x');
+  pc::Machine unhooked(quiet);
+  MOUSEMODE(1);
+  EXPECT_EQ(GETKEY(), 'x');
+  EXPECT_LE(KeyPollPasses(), 12);
+  EXPECT_GE(KeyPollPasses(), 9);
 }
 
 }  // namespace

@@ -44,15 +44,11 @@
 #include <vector>
 
 #include "fuzz/same_text.h"
+#include "fuzz/watch_script.h"
 #include "pc/console.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
 
-// Throws FuzzFinding unless `text`, the $$$.lsp written on END, is well formed for the row
-// tables as they stand: the fixed head and tail, one numbered block for each changed
-// variable in row order and nothing else, each setting its variable to its value in the
-// form AutoLISP reads, parentheses and strings balanced, no comment outside a string.
-void CheckUpdateScript(const std::string& text);
 
 // Where the program waits, as the window kit's state shows it.
 enum class Waiting { MainList, Confirm, TextBox, Index, Editor, Message, Other };
@@ -134,7 +130,13 @@ class WatchedRun {
   // What the watch keeps of the tables and the screen. TALVEX's tables are the process's,
   // so one run is watched at a time, and each takes over the storage of the one before:
   // its first check copies into strings and vectors already there.
-  struct Kept;
+  struct Kept {
+    Snapshot loaded;  // names, values and types as loaded
+    Snapshot last;    // values and flags at the last check that passed
+    // The help panel each row showed when it was first current, one after another (cells
+    // and attributes).
+    std::vector<uint8_t> panels;
+  };
   static Kept& KeptForRuns();
   Kept& kept_;
   bool loaded_ = false;  // the tables as loaded are in kept_

@@ -1,5 +1,5 @@
 // The PC model: video memory, BIOS fields, keyboard buffer, mouse driver, timer and the
-// CRT status port, with every wait turned into a blocking poll of the console.
+// CRT's retrace, with every wait turned into a blocking poll of the console.
 #include "pc/machine.h"
 
 #include <algorithm>
@@ -16,9 +16,6 @@ Machine* current_machine = nullptr;
 // Paced work may run this far ahead of the console's clock before the machine presents
 // and lets the clock catch up: one frame.
 constexpr int64_t MaxLeadUs = 14000;
-
-// Time a port read takes on the bus.
-constexpr int64_t PortReadUs = 1;
 
 // After a jump of the clock (a suspended process, a changed clock) only this many ticks
 // are replayed.
@@ -167,7 +164,6 @@ void Machine::type_held_keys() {
 }
 
 void Machine::key_flush() {
-  status_run_ = false;
   events_.clear();
   console_.poll(console_.now_us(), true, events_);
   take(events_);
@@ -203,101 +199,11 @@ void Machine::mouse_motion(int16_t& cx, int16_t& dx) {
   dx = static_cast<int16_t>(y);
 }
 
-uint8_t Machine::inp(uint16_t port) {
-  if (port == bios_.crtc_port + 6) return read_status_port();
-  clock_us_ += PortReadUs;
-  if (clock_us_ >= catch_up_at_) catch_up();
-  status_run_ = false;
-  return 0xFF;
-}
-
-// Inline: a served wait reads through it too.
-[[gnu::always_inline]] inline uint8_t Machine::read_status_port() {
-  int64_t at = clock_us_ + PortReadUs;
-  // Reading the status again, with nothing else asked of the machine since, is a wait for
-  // it to change: the reads that would see the same value again are skipped and the clock
-  // goes to the change, or to where the console's clock must catch up, whichever is first.
-  // The program sees the values, the frames and the ticks it would see read by read, as
-  // long as a loop that follows another wait with no cli or sti between goes on reading
-  // on the value the other one ended with (every paced routine's does).
-  if (status_run_ && at < status_.until_us) {
-    // By value, not std::min: this runs for every read of a paced loop.
-    const int64_t catch_up = at > catch_up_at_ ? at : catch_up_at_;
-    at = status_.until_us < catch_up ? status_.until_us : catch_up;
-  }
-  clock_us_ = at;
-  if (clock_us_ >= catch_up_at_) catch_up();
-  if (clock_us_ >= status_.until_us) read_status();
-  status_run_ = true;
-  return status_.value;
-}
-
-void Machine::wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads, int waits) {
-  const bool bounded = max_reads >= 0;
-  if (port != bios_.crtc_port + 6) {
-    for (; waits > 0; --waits, shown = !shown) {
-      for (int reads = 0; ((inp(port) & bit) != 0) == shown;) {
-        if (bounded && ++reads >= max_reads) break;
-      }
-    }
-    return;
-  }
-  int reads = 0;  // of the wait under way that saw `bit` as it waits out
-  while (waits > 0) {
-    // A run of reads from a value that the wait waits out: its reads would visit every
-    // change of the value in turn. Up to the next catch-up or the next frame's vertical
-    // retrace, the waits' ends are where `bit` changes, and those are served at once. A
-    // wait's first read, a microsecond on, sees the value the status holds until its next
-    // change: without a bound to count it against, the wait is served from its start.
-    if ((status_run_ || !bounded) && clock_us_ < status_.until_us &&
-        ((status_.value & bit) != 0) == shown) {
-      CrtFlips flips;
-      read_crt_flips(status_, bit, waits, flips);
-      // A bounded wait is served only where each of its reads sees a change of `bit`.
-      if (flips.flips > 0 && flips.at_us < catch_up_at_ && (!bounded || flips.changes == flips.flips)) {
-        clock_us_ = flips.at_us;
-        // Field by field: a copy of the whole would be a checked memcpy in a sanitized build.
-        status_.value = flips.status.value;
-        status_.until_us = flips.status.until_us;
-        status_.frame = flips.status.frame;
-        status_.line = flips.status.line;
-        status_.vertical_retrace = flips.status.vertical_retrace;
-        took_status();
-        status_run_ = true;
-        waits -= static_cast<int>(flips.flips);
-        if (flips.flips % 2 != 0) shown = !shown;
-        reads = 0;
-        continue;
-      }
-    }
-    if (((read_status_port() & bit) != 0) == shown && !(bounded && ++reads >= max_reads)) continue;
-    --waits;
-    shown = !shown;
-    reads = 0;
-  }
-}
-
-// The status at the clock and until when it stays so. On taking a status, the display takes
-// a frame at every vertical retrace (took_status).
-void Machine::read_status() {
-  read_crt_status(clock_us_, status_);
-  took_status();
-}
-
-inline void Machine::took_status() {
-  if (status_.vertical_retrace && status_.frame != last_retrace_frame_) {
-    last_retrace_frame_ = status_.frame;
-    present();
-  }
-}
-
 void Machine::cli() {
-  status_run_ = false;
   interrupts_enabled_ = false;
 }
 
 void Machine::sti() {
-  status_run_ = false;
   interrupts_enabled_ = true;
   dispatch_ticks();
 }
@@ -308,7 +214,6 @@ int64_t Machine::now_us() {
 }
 
 void Machine::delay_us(int64_t microseconds) {
-  status_run_ = false;
   const int64_t end = now_us() + microseconds;
   while (now_us() < end) {
     present();
@@ -320,7 +225,6 @@ void Machine::delay_us(int64_t microseconds) {
 }
 
 void Machine::present() {
-  status_run_ = false;
   // Most presentations, an idle tick's among them, find nothing changed: that is seen on
   // video memory itself, without making a frame.
   if (presented_once_ && std::equal(display_.begin(), display_.begin() + ScreenBytes, last_presented_.cells.begin()) &&
@@ -358,7 +262,6 @@ void Machine::tone(int hertz, double ticks) {
 // travel not yet handed out, to a program that reads the travel, is input already there:
 // the wait takes what has come and does not block.
 void Machine::wait_for_input(bool for_key) {
-  status_run_ = false;
   const bool travel_waiting = motion_read_ && (pending_dx_ != 0 || pending_dy_ != 0);
   motion_read_ = false;
   dispatch_ticks();

@@ -1,6 +1,6 @@
 // The PC the programs were written for, modelled as far as they use it: text video memory,
 // the BIOS data fields, the cursor, the keyboard buffer, the mouse driver, the timer-tick
-// vector, the CRT status port and the DOS date. Everything that waits presents the screen
+// vector, the CRT's retrace and the DOS date. Everything that waits presents the screen
 // on the console and blocks there until input or the next timer tick; nothing spins.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "pc/console.h"
-#include "pc/crt.h"
 
 namespace pc {
 
@@ -115,21 +114,18 @@ class Machine {
 
   // --- Ports, interrupts, timer ---------------------------------------------------------
   // Reading a port takes a microsecond of machine time. The CRT status port (3DAh/3BAh)
-  // runs at real rates (pc/crt.h): bit 0 during every horizontal and vertical retrace, bit
-  // 3 during the vertical one. A read of the status port that follows one, with nothing
-  // else asked of the machine in between (cli and sti count), and would see the same
-  // value, is taken as the wait it is: it returns at the next change, or where the
-  // console's clock catches up, so a paced loop costs a few reads a retrace, at the
-  // machine time it took read by read. A wait loop that follows another with nothing in
-  // between must therefore go on reading on the value that ended the other (waiting for
-  // the retrace to end after waiting for it to begin, and so on).
+  // reads the adapter's retrace at real rates (pc/crt.h): bit 0 during every horizontal and
+  // vertical retrace, bit 3 during the vertical one. Other ports read FFh.
   uint8_t inp(uint16_t port);
-  // `waits` waits one after the other, the first while `bit` of `port` reads as `shown`
-  // (set or not), the next while it reads otherwise, and so on; each of at most `max_reads`
-  // reads when that is not negative. The same reads, clock, frames and ticks as reading
-  // with inp() in a loop, served change by change of `bit` where its reads would see
-  // nothing else happen.
-  void wait_status(uint16_t port, uint8_t bit, bool shown, int max_reads, int waits);
+  // The paced routines' waits on the retrace, each as long as the loop of status reads it
+  // stands for, with the same frames presented and catch-ups on the way, read by read: a
+  // read each microsecond from the next one on. With n = 0, until a read shows no retrace;
+  // else until the n-th start of a horizontal retrace from the next read on, which a read
+  // sees when the one before it showed none (call it with n = 0 first to wait out a retrace
+  // under way). The start of the next vertical retrace after the one the next read shows,
+  // if it shows one.
+  void wait_horizontal_retraces(int n);
+  void wait_vertical_retrace();
   void cli();
   void sti();
   bool interrupts_enabled() const { return interrupts_enabled_; }
@@ -158,9 +154,7 @@ class Machine {
   void wait_for_input(bool for_key = false);
   bool first_key();
   void type_held_keys();
-  uint8_t read_status_port();
-  void read_status();
-  void took_status();
+  void read_status_until(int64_t end_us);
   void present_frame();
   void frame_into(Frame& f) const;
   void take(std::vector<InputEvent>& events);
@@ -215,12 +209,17 @@ class Machine {
   int64_t change_period_ = 0;
   std::array<uint8_t, ScreenBytes> before_tick_{};
   int64_t clock_us_ = 0;
-  int64_t last_retrace_frame_ = -1;
-  // What the status port reads from its last read (the clock only goes forward) until,
-  // not including, status_.until_us, machine time; and whether nothing else was asked of
-  // the machine since that read: a run of such reads is a wait for the status to change.
-  CrtStatus status_;
-  bool status_run_ = false;
+  int64_t last_retrace_frame_ = -1;  // the frame whose vertical retrace a read saw last
+  // The vertical retrace the reads present next: from its first microsecond a read may see
+  // to its end, machine time.
+  int64_t frame_retrace_us_ = 0;
+  int64_t frame_retrace_end_us_ = 0;
+  // Where the last paced horizontal wait ended, machine time, at the start of paced_line_
+  // or of its horizontal retrace: the next wait, with the clock still there, goes on by
+  // lines from it.
+  int64_t paced_us_ = -1;
+  int64_t paced_line_ = 0;
+  bool paced_in_retrace_ = false;
   int64_t catch_up_at_ = 0;  // machine time before which paced work cannot be a frame ahead
 
   bool presented_once_ = false;

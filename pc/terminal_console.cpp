@@ -436,7 +436,7 @@ void TerminalConsole::feed(const uint8_t* bytes, size_t count, std::vector<Input
 }
 
 // From the first reading on rather than from the host's boot: the machine's clock starts
-// here, and the CRT's reading is exact in whole numbers only for its first 38 hours.
+// here.
 int64_t TerminalConsole::now_us() {
   static const int64_t start = monotonic_us();
   return monotonic_us() - start;

@@ -7,7 +7,6 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/retrace.h"
 #include "services/keys.h"
 
 FieldParamsBlock FieldParams;
@@ -27,16 +26,11 @@ constexpr uint8_t Blank = 32;
 constexpr uint16_t InsertShape = 0x0607;
 constexpr uint16_t OverwriteShape = 0x0107;
 
-// A retrace comes every 32 microseconds; a status port that never shows one (a port the
-// adapter does not have) must not hang the editor.
-constexpr int MaxStatusReads = 4096;
-
 // The field's cells in video memory, each byte access paced by the horizontal retrace when
 // the editor writes through the colour adapter without FldDirect.
 class FieldCells {
  public:
-  FieldCells(uint8_t* memory, std::size_t offset, bool paced, uint16_t status_port)
-      : memory_(memory), offset_(offset), paced_(paced), status_port_(status_port) {}
+  FieldCells(uint8_t* memory, std::size_t offset, bool paced) : memory_(memory), offset_(offset), paced_(paced) {}
 
   uint8_t character(int cell) {
     uint8_t value = 0;
@@ -60,7 +54,8 @@ class FieldCells {
     // Interrupts stay off only from the wait to the byte, so a tick runs between bytes.
     pc::Machine& m = pc::machine();
     m.cli();
-    pc::wait_retrace_start(m, status_port_, pc::HorizontalRetrace, MaxStatusReads);
+    m.wait_horizontal_retraces(0);
+    m.wait_horizontal_retraces(1);
     touch();
     m.sti();
   }
@@ -68,7 +63,6 @@ class FieldCells {
   uint8_t* memory_;
   std::size_t offset_;
   bool paced_;
-  uint16_t status_port_;
 };
 
 class LineEditor {
@@ -256,8 +250,7 @@ void EDITFIELD(const std::string& initial, std::string& buffer, const std::strin
     return;
   }
 
-  FieldCells cells(memory, static_cast<std::size_t>(offset), !monochrome && FieldParams.FldDirect == 0,
-                   pc::status_port(m));
+  FieldCells cells(memory, static_cast<std::size_t>(offset), !monochrome && FieldParams.FldDirect == 0);
   LineEditor editor(cells, allowed);
   editor.start(initial);
   while (editor.act(GETKEY())) {

@@ -2,7 +2,6 @@
 #include "services/video.h"
 
 #include "pc/machine.h"
-#include "pc/retrace.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ void WIPESCREEN(const int16_t& attribute) {
   pc::Machine& m = pc::machine();
   const pc::BiosData& bios = m.bios();
   const uint16_t segment = (bios.crtc_port & 0xFF) == 0xD4 ? pc::ColourSegment : pc::MonoSegment;
-  const uint16_t status_port = pc::status_port(m);
   uint8_t* memory = m.segment(segment);
   // The BIOS never reports 0 columns; should it, there is no screen to wipe rather than a
   // division by zero.
@@ -44,13 +42,12 @@ void WIPESCREEN(const int16_t& attribute) {
       const long byte = (offset + 8L * k) * 2;
       // Odd BIOS fields could ask for more cells than the segment has.
       if (byte + 1 >= static_cast<long>(pc::Machine::SegmentBytes)) continue;
-      pc::wait_while_status(m, status_port, pc::HorizontalRetrace, true);
+      m.wait_horizontal_retraces(0);
       // Interrupts stay off from the wait to the store, so the clock's tick handler never
-      // sees half a cell; between cells it may run.
+      // sees half a cell; between cells it may run. The fourth start of a horizontal
+      // retrace: about four scan lines a cell.
       m.cli();
-      // The fourth start of a horizontal retrace: about four scan lines a cell. Until the
-      // first, then three times while it lasts and until the next: seven waits.
-      pc::wait_while_status(m, status_port, pc::HorizontalRetrace, false, pc::UnboundedStatusReads, 7);
+      m.wait_horizontal_retraces(4);
       memory[byte] = character;
       memory[byte + 1] = colour;
       m.sti();

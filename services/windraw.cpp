@@ -7,7 +7,6 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
-#include "pc/retrace.h"
 #include "services/winparams.h"
 
 std::array<WindowTableEntry, WindowCount> WindowTable{};
@@ -57,7 +56,6 @@ class Screen {
     const bool mono = (bios.equipment & 0x30) == 0x30;
     memory_ = machine_.segment(mono ? pc::MonoSegment : pc::ColourSegment);
     columns_ = bios.columns;
-    status_port_ = pc::status_port(machine_);
     // Only the colour adapter snows when written outside the retrace.
     paced_ = !mono && WindowParams.WinDirect == 0;
   }
@@ -117,7 +115,8 @@ class Screen {
   void wait_for_retrace() {
     if (!paced_) return;
     machine_.cli();
-    pc::wait_retrace_start(machine_, status_port_, pc::HorizontalRetrace);
+    machine_.wait_horizontal_retraces(0);
+    machine_.wait_horizontal_retraces(1);
   }
 
   void end_of_cell() {
@@ -127,7 +126,6 @@ class Screen {
   pc::Machine& machine_;
   uint8_t* memory_;
   int columns_;
-  uint16_t status_port_;
   bool paced_;
 };
 

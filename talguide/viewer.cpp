@@ -7,7 +7,6 @@
 #include "pc/console.h"
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/retrace.h"
 #include "talguide/document.h"
 
 namespace {
@@ -49,13 +48,6 @@ void clear_screen() {
   pc::machine().set_cursor_position(0);
 }
 
-// The display takes a frame at each vertical retrace; waiting for the next one to begin
-// lets every step of the slide be seen once.
-void wait_vertical_retrace() {
-  pc::Machine& pc = pc::machine();
-  pc::wait_retrace_start(pc, pc::status_port(pc), pc::VerticalRetrace);
-}
-
 // The first page slides in from the right: each line's right end stays at column L + 3
 // while more of it shows, until it stands at column 4. L is the length of line 1.
 void SLIDEIN(const ViewerState& state) {
@@ -64,7 +56,8 @@ void SLIDEIN(const ViewerState& state) {
   for (int column = length + 3; column >= 4; --column) {
     const auto shown = static_cast<std::size_t>(length + 4 - column);
     for (int16_t row = 1; row <= PageRows; ++row) put_text(row, column, DOCLINE(row).substr(0, shown), attribute);
-    wait_vertical_retrace();
+    // The display takes a frame at each vertical retrace: every step is seen once.
+    pc::machine().wait_vertical_retrace();
   }
 }
 

@@ -5,6 +5,7 @@
 #include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
+#include "talvex/layout.h"
 #include "talvex/palette.h"
 #include "talvex/program.h"
 #include "talvex/textout.h"
@@ -38,11 +39,13 @@ void WaitForAnyKey() { pc::machine().key_read(); }
 }  // namespace
 
 void CONFIRMBOX(const std::string& message, int16_t& choice) {
-  OpenDialog(DialogWindow, "", 10, 27, 30, 5, Palette.dialog, 22);
-  WriteAt(11, 42 - static_cast<int>(message.size() / 2), Palette.dialog, message);
+  using layout::CancelButton, layout::ConfirmBox, layout::OkayButton;
+  OpenDialog(DialogWindow, "", ConfirmBox.top, ConfirmBox.left, ConfirmBox.width, ConfirmBox.height, Palette.dialog, 22);
+  WriteAt(layout::ConfirmMessageRow, layout::ConfirmMessageCentre - static_cast<int>(message.size() / 2), Palette.dialog,
+          message);
   for (;;) {
-    WriteAt(13, 31, choice == 1 ? Palette.dialog : Palette.dialog_button, "< Okay >");
-    WriteAt(13, 43, choice == 2 ? Palette.dialog : Palette.dialog_button, "< Cancel >");
+    WriteAt(OkayButton.row, OkayButton.column, choice == 1 ? Palette.dialog : Palette.dialog_button, "< Okay >");
+    WriteAt(CancelButton.row, CancelButton.column, choice == 2 ? Palette.dialog : Palette.dialog_button, "< Cancel >");
     const uint16_t key = pc::machine().key_read();
     if (key == pc::key::Enter) break;
     if (key == pc::key::Right || key == pc::key::Left || key == pc::key::Up || key == pc::key::Down ||

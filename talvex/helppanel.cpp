@@ -6,6 +6,7 @@
 #include "services/paircode.h"
 #include "talvex/catalogue.h"
 #include "talvex/helppages.h"
+#include "talvex/layout.h"
 #include "talvex/palette.h"
 #include "talvex/textout.h"
 
@@ -13,11 +14,11 @@ HelpPanelBlock HelpPanel;
 
 namespace {
 
-constexpr int FirstScreenRow = 8;  // position n is screen row n + 8
-constexpr int TextColumn = 3;
+constexpr int FirstScreenRow = layout::HelpText.top - 1;  // position n is screen row n + 8
+constexpr int TextColumn = layout::HelpText.left;
 constexpr std::size_t SlotWidth = 60;
 // One more than a line: the clearing also covers the cell right of the widest line.
-constexpr std::size_t ClearWidth = 61;
+constexpr auto ClearWidth = static_cast<std::size_t>(layout::HelpText.width);
 
 const HelpPage* FindPage(std::string_view name) {
   for (const HelpPage& page : HelpPages)

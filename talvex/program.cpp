@@ -13,6 +13,7 @@
 #include "talvex/drawing.h"
 #include "talvex/editvalue.h"
 #include "talvex/fatal.h"
+#include "talvex/layout.h"
 #include "talvex/helppanel.h"
 #include "talvex/palette.h"
 #include "talvex/script.h"
@@ -67,25 +68,27 @@ std::string TwoDigits(int n) {
 void WriteDate() {
   const pc::Machine::Date d = pc::machine().dos_date();
   const std::string year = TwoDigits(d.year / 100) + TwoDigits(d.year % 100);
-  WriteAt(3, 12, Palette.status_text, TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + year);
+  WriteAt(layout::DateField.row, layout::DateField.column, Palette.status_text, TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + year);
 }
 
 // The time of day in the status section, after "Time :".
 void StartClock() {
   int16_t attribute = 0;
   MAKEATTR(Palette.clock.foreground, Palette.clock.background, attribute);
-  const int16_t hours_24 = 0, show_seconds = 1, interval = 18, row = 4, column = 12, fast = 1;
-  CLOCKSET(hours_24, show_seconds, interval, row, column, attribute, fast);
+  const int16_t hours_24 = 0, show_seconds = 1, interval = 18, fast = 1;
+  CLOCKSET(hours_24, show_seconds, interval, layout::ClockField.row, layout::ClockField.column, attribute, fast);
   CLOCKSWITCH(1);
 }
 
 void OpenMainWindows() {
-  int16_t row = 6;
-  int16_t column = 1;
-  OpenWindow(HelpWindow, std::string(29, ' ') + "Help", row, column, 64, 19, Palette.help_window, 102);
-  row = 6;
-  column = 65;
-  OpenWindow(VariablesWindow, "   Variables", row, column, 16, 19, Palette.variables_window, 102);
+  int16_t row = layout::HelpBox.top;
+  int16_t column = layout::HelpBox.left;
+  OpenWindow(HelpWindow, std::string(29, ' ') + "Help", row, column, layout::HelpBox.width, layout::HelpBox.height,
+             Palette.help_window, 102);
+  row = layout::ListBox.top;
+  column = layout::ListBox.left;
+  OpenWindow(VariablesWindow, "   Variables", row, column, layout::ListBox.width, layout::ListBox.height,
+             Palette.variables_window, 102);
 }
 
 void StartUp() {
@@ -162,11 +165,13 @@ Pass OnePass() {
 
 void SHOWSTATUS() {
   if (CurrentRow < FirstVariableRow) return;
-  WriteAt(3, 49, Palette.status_frame, Blanks(16));
-  WriteAt(3, 49, Palette.status_text, std::string_view(RowName[CurrentRow]).substr(0, 16));
-  WriteAt(4, 49, Palette.status_frame, Blanks(30));
-  // A longer value is cut at column 78, so the frame stays whole.
-  WriteAt(4, 49, Palette.status_text, std::string_view(RowValue[CurrentRow]).substr(0, 30));
+  using layout::NameField, layout::ValueField;
+  WriteAt(NameField.row, NameField.column, Palette.status_frame, Blanks(NameField.width));
+  WriteAt(NameField.row, NameField.column, Palette.status_text, std::string_view(RowName[CurrentRow]).substr(0, NameField.width));
+  WriteAt(ValueField.row, ValueField.column, Palette.status_frame, Blanks(ValueField.width));
+  // A longer value is cut at the field's end, so the frame stays whole.
+  WriteAt(ValueField.row, ValueField.column, Palette.status_text,
+          std::string_view(RowValue[CurrentRow]).substr(0, ValueField.width));
 }
 
 int RunTalvex(std::string& message) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "talvex/catalogue.h"
+#include "talvex/layout.h"
 #include "tmux.h"
 
 namespace {
@@ -78,12 +79,14 @@ class TalvexRun {
   // The Variables window's bar: the row whose list cells are blue on light grey.
   std::string bar(int left = 0, int top = 0) {
     const Rows rows = cells();
-    for (int r = 8; r <= 22; ++r) {
-      const size_t pr = static_cast<size_t>(top + r);
+    const layout::Area& items = layout::ListItems;
+    for (int row = items.top; row <= items.bottom(); ++row) {
+      const size_t pr = static_cast<size_t>(top + row - 1);
       if (pr >= rows.size() || rows[pr].size() < static_cast<size_t>(left + 79)) continue;
-      const Cell& a = rows[pr][static_cast<size_t>(left + 66)];
+      // A cell of the item, in the bar's colours when the item is the bar.
+      const Cell& a = rows[pr][static_cast<size_t>(left + items.left)];
       if (a.fg != tmux::TerminalColour[1] || a.bg != tmux::TerminalColour[7]) continue;
-      return trimmed(text(r + 1, 66, 14, left, top));
+      return trimmed(text(row, items.left, items.width, left, top));
     }
     return "";
   }

@@ -4,6 +4,8 @@
 // list row below an intact top row.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
@@ -176,6 +178,54 @@ TEST(CheckUpdateScript, FindsLineEndsAndSetvarsThatAreWrong) {
     std::string finding;
     try {
       CheckUpdateScript(test.script);
+    } catch (const FuzzFinding& f) {
+      finding = f.what();
+    }
+    ExpectFinding(finding, test.finding);
+  }
+  ResetTalvex();
+}
+
+// The script check reads a setvar's number back: the program's own arguments pass; one
+// AutoLISP would not read as the variable's kind of number, or that reads as another
+// number, does not.
+TEST(CheckUpdateScript, ReadsTheNumbersBackAsAutoLispDoes) {
+  const struct {
+    const char* name;
+    const char* value;
+    const char* written;  // the argument the program writes, as the case expects it
+    const char* instead;  // what the case puts there; nullptr: as written
+    const char* finding;
+  } cases[] = {
+      {"ltscale", ".5", "0.5", nullptr, ""},
+      {"ltscale", "2.", "2.0", nullptr, ""},
+      {"limmin", "-.5,12", "'(-0.5 12.0)", nullptr, ""},
+      {"angbase", "90", "(* 90.0 0.017453292519943295)", nullptr, ""},
+      {"cmdecho", "1", "1", nullptr, ""},
+      {"ltscale", ".5", "0.5", ".5", "the setvar line of ltscale"},
+      {"ltscale", "2.", "2.0", "2.", "the setvar line of ltscale"},
+      {"ltscale", ".5", "0.5", "0.25", "the setvar line of ltscale"},
+      {"limmin", "-.5,12", "'(-0.5 12.0)", "'(-0.5 12.0 0.0)", "the setvar line of limmin"},
+      {"limmin", "-.5,12", "'(-0.5 12.0)", "'(-0.5,12.0)", "the setvar line of limmin"},
+      {"angbase", "90", "(* 90.0 0.017453292519943295)", "90.0", "the setvar line of angbase"},
+      {"cmdecho", "1", "1", "1.0", "the setvar line of cmdecho"},
+      {"cmdecho", "1", "1", "01", "the setvar line of cmdecho"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.name) + " " + test.value + " " + (test.instead ? test.instead : ""));
+    ResetTalvex();
+    FillCatalogueTables();
+    const auto row = static_cast<std::size_t>(FindRow(test.name));
+    RowValue[row] = test.value;
+    RowChanged[row] = 1;
+    std::string script = ScriptText();
+    const std::string written = std::string("(setvar \"") + test.name + "\" " + test.written + ")";
+    const std::size_t at = script.find(written);
+    ASSERT_NE(at, std::string::npos) << script;
+    if (test.instead != nullptr) script.replace(at + written.size() - 1 - std::strlen(test.written), std::strlen(test.written), test.instead);
+    std::string finding;
+    try {
+      CheckUpdateScript(script);
     } catch (const FuzzFinding& f) {
       finding = f.what();
     }

@@ -3,6 +3,9 @@
 // real rates, ticks follow local time.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 
@@ -225,14 +228,14 @@ TEST(Machine, RetraceRunsAtRealRatesAndPresentsEachFrame) {
   EXPECT_GE(console.frames().size() - frames_before, 9u);
 }
 
-// Paced work as the services do it: the wipe's wait for the fourth start of a horizontal
-// retrace per cell, the slide's wait for each vertical retrace, a few cells written, and
-// the clock's tick handler writing a cell. `step` is called before every status read.
+// Paced work as the services do it, the waits served or read by read: the wipe's wait for
+// the fourth start of a horizontal retrace per cell, the editor's for the next start, the
+// slide's for each vertical retrace, a few cells written between, and the clock's tick
+// handler writing a cell.
 struct PacedRun {
   std::vector<int64_t> exits;       // machine time at the end of every wait
   std::vector<int64_t> tick_times;  // machine time of every tick handled
   std::vector<pc::Frame> frames;
-  int64_t reads = 0;
 };
 
 // A machine whose clock's tick handler notes the time of each tick and writes a cell.
@@ -251,39 +254,62 @@ struct PacedMachine {
   }
 };
 
-template <typename Step>
-PacedRun RunPaced(Step step) {
+// The waits as loops of status reads: what the machine's own waits stand for.
+void ReadWhileHorizontal(pc::Machine& m, bool shown) {
+  while (((m.inp(0x3DA) & 0x01) != 0) == shown) {
+  }
+}
+
+void ReadHorizontalStarts(pc::Machine& m, int n) {
+  for (int start = 0; start < n; ++start) {
+    if (start > 0) ReadWhileHorizontal(m, true);
+    ReadWhileHorizontal(m, false);
+  }
+}
+
+void ReadVerticalStart(pc::Machine& m) {
+  while (m.inp(0x3DA) & 0x08) {
+  }
+  while (!(m.inp(0x3DA) & 0x08)) {
+  }
+}
+
+// One paced step: `horizontal` starts of a horizontal retrace after waiting out the one
+// under way (none: the vertical retrace), interrupts off from the end of that (`cli_after`)
+// or over the whole wait (`cli`).
+struct WaitCase {
+  const char* name;
+  int horizontal;
+  bool cli;
+  bool cli_after;
+};
+
+void Wait(pc::Machine& m, const WaitCase& c, bool served) {
+  if (c.cli) m.cli();
+  if (c.horizontal < 0) {
+    served ? m.wait_vertical_retrace() : ReadVerticalStart(m);
+  } else {
+    served ? m.wait_horizontal_retraces(0) : ReadWhileHorizontal(m, true);
+    if (c.cli_after) m.cli();
+    if (c.horizontal > 0) served ? m.wait_horizontal_retraces(c.horizontal) : ReadHorizontalStarts(m, c.horizontal);
+  }
+}
+
+// The cases in turn, again and again, other ports read between them (each moving where the
+// next begins), for at least `us` of machine time.
+PacedRun RunWaits(std::initializer_list<WaitCase> cases, int64_t us, bool served) {
   PacedMachine paced;
   pc::Machine& m = paced.m;
   PacedRun& run = paced.run;
-  auto read = [&] {
-    step(m);
-    ++run.reads;
-    return m.inp(0x3DA);
-  };
-  for (int cell = 0; cell < 2400; ++cell) {
-    while (read() & 1) {
+  const int64_t end = m.now_us() + us;
+  for (int i = 0; m.now_us() < end; ++i) {
+    for (const WaitCase& c : cases) {
+      for (int other = 0; other < i % 5; ++other) m.inp(0x61);
+      Wait(m, c, served);
+      m.video()[(i % 2000) * 2] = static_cast<uint8_t>('A' + i % 26);
+      if (c.cli || c.cli_after) m.sti();
+      run.exits.push_back(m.now_us());
     }
-    m.cli();
-    for (int start = 0; start < 4; ++start) {
-      if (start > 0) {
-        while (read() & 1) {
-        }
-      }
-      while (!(read() & 1)) {
-      }
-    }
-    m.video()[(cell % 2000) * 2] = static_cast<uint8_t>('A' + cell % 26);
-    m.sti();
-    run.exits.push_back(m.now_us());
-  }
-  for (int i = 0; i < 30; ++i) {
-    while (read() & 8) {
-    }
-    while (!(read() & 8)) {
-    }
-    m.video()[2 * 160 + i * 2] = static_cast<uint8_t>('0' + i % 10);
-    run.exits.push_back(m.now_us());
   }
   run.frames = paced.console.frames();
   return run;
@@ -297,83 +323,34 @@ void ExpectSameRun(const PacedRun& run, const PacedRun& read_by_read) {
   EXPECT_TRUE(run.frames == read_by_read.frames);
 }
 
-// A status read after cli or sti is a read by itself; read after read is a run that jumps
-// to the change. Both must give the same waits, ticks and frames.
-TEST(Machine, ARunOfStatusReadsJumpsToTheChangeAndShowsTheSameAsReadByRead) {
-  const PacedRun read_by_read = RunPaced([](pc::Machine& m) {
-    const bool enabled = m.interrupts_enabled();
-    m.cli();
-    if (enabled) m.sti();
-  });
-  const PacedRun jumping = RunPaced([](pc::Machine&) {});
-  ExpectSameRun(jumping, read_by_read);
-  // 0.3 s of paced work: hundreds of thousands of reads one by one, a few each wait here.
-  EXPECT_GT(read_by_read.exits.back(), 300000);
-  EXPECT_GT(read_by_read.tick_times.size(), 4u);
-  EXPECT_GT(read_by_read.frames.size(), 20u);
-  EXPECT_GT(read_by_read.reads, 100 * jumping.reads / 10);
-}
-
-// Waits as the machine serves them against the same waits read by read with inp(): in
-// a row from wherever the last ended, after other reads, after cli, bounded so that the
-// reads are counted, on the other bit and on a port that never changes.
-struct WaitCase {
-  const char* name;
-  uint16_t port;
-  uint8_t bit;
-  bool shown;
-  int waits;
-  int max_reads;
-  bool cli;
-};
-
-PacedRun RunWaits(const WaitCase& c, bool served) {
-  PacedMachine paced;
-  pc::Machine& m = paced.m;
-  PacedRun& run = paced.run;
-  const int64_t end = m.now_us() + 400000;
-  for (int i = 0; m.now_us() < end; ++i) {
-    // Other ports read between waits move where the next one begins; with none, it goes
-    // on from the read that ended the last.
-    for (int other = 0; other < i % 5; ++other) m.inp(0x61);
-    if (c.cli) m.cli();
-    if (served) {
-      m.wait_status(c.port, c.bit, c.shown, c.max_reads, c.waits);
-    } else {
-      bool shown = c.shown;
-      for (int wait = 0; wait < c.waits; ++wait, shown = !shown) {
-        for (int reads = 0; ((m.inp(c.port) & c.bit) != 0) == shown;) {
-          if (c.max_reads >= 0 && ++reads >= c.max_reads) break;
-        }
-      }
-    }
-    m.video()[(i % 2000) * 2] = static_cast<uint8_t>('A' + i % 26);
-    if (c.cli) m.sti();
-    run.exits.push_back(m.now_us());
-  }
-  run.frames = paced.console.frames();
-  return run;
-}
+constexpr WaitCase Wipe{"the wipe's fourth start of a retrace", 4, false, true};
+constexpr WaitCase Editor{"the editor's and the window kit's next start", 1, true, false};
+constexpr WaitCase Slide{"the slide's vertical retrace", -1, false, false};
 
 TEST(Machine, AServedWaitShowsTheSameAsReadByRead) {
-  constexpr int Unbounded = -1;
   const WaitCase cases[] = {
-      {"the wipe's wait for the end of a retrace", 0x3DA, 0x01, true, 1, Unbounded, false},
-      {"the wipe's fourth start of a retrace", 0x3DA, 0x01, false, 7, Unbounded, true},
-      {"the editor's bounded retrace start", 0x3DA, 0x01, true, 2, 4096, true},
-      {"a wait on the value it does not show", 0x3DA, 0x01, false, 1, 3, false},
-      {"the slide's vertical retrace start", 0x3DA, 0x08, true, 2, Unbounded, false},
-      {"vertical retraces bounded mid-frame", 0x3DA, 0x08, false, 3, 300, true},
-      {"both bits at once", 0x3DA, 0x09, true, 4, Unbounded, false},
-      {"a port with no retrace", 0x3BA, 0x01, true, 2, 40, false},
+      Wipe,
+      Editor,
+      Slide,
+      {"a retrace waited out alone", 0, false, false},
+      {"many starts at once", 9, false, false},
+      {"a vertical retrace with interrupts off", -1, true, false},
   };
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PacedRun read_by_read = RunWaits(c, false);
-    ExpectSameRun(RunWaits(c, true), read_by_read);
-    EXPECT_GT(read_by_read.exits.back(), 400000);
+    const PacedRun read_by_read = RunWaits({c}, 400000, false);
+    ExpectSameRun(RunWaits({c}, 400000, true), read_by_read);
+    EXPECT_GE(read_by_read.exits.back(), 400000);
     EXPECT_GT(read_by_read.frames.size(), 20u);
   }
+}
+
+// Each wait goes on from wherever the one before ended, of whatever kind.
+TEST(Machine, ServedWaitsInARowShowTheSameAsReadByRead) {
+  const PacedRun read_by_read = RunWaits({Wipe, Wipe, Editor, Slide, Editor}, 300000, false);
+  ExpectSameRun(RunWaits({Wipe, Wipe, Editor, Slide, Editor}, 300000, true), read_by_read);
+  EXPECT_GT(read_by_read.tick_times.size(), 4u);
+  EXPECT_GT(read_by_read.frames.size(), 20u);
 }
 
 TEST(Machine, MonochromeConsoleGivesAMonochromeAdapter) {

@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
+#include "talvex/layout.h"
 #include "talvex/dialogs.h"
 #include "talvex/program.h"
 #include "talvex/tests/work_folder.h"
@@ -21,6 +22,8 @@
 #include "tests/screen_rig.h"
 
 namespace {
+
+using layout::ClockField, layout::NameField, layout::ValueField;
 
 namespace fs = std::filesystem;
 
@@ -142,11 +145,11 @@ TEST_F(Talvex, StartScreenCellForCell) {
 TEST_F(Talvex, FirstPickFillsTheStatusSecondOpensTheEditor) {
   Pick(12);
   console.then([this] {
-    EXPECT_EQ(text(3, 49, 16), "aflags          ");
-    EXPECT_EQ(attribute(3, 49), 0x0E);
+    EXPECT_EQ(text(NameField.row, NameField.column, 16), "aflags          ");
+    EXPECT_EQ(attribute(NameField.row, NameField.column), 0x0E);
     EXPECT_EQ(attribute(3, 55), 0x47);  // blanks after the name are the frame's colour
-    EXPECT_EQ(text(4, 49, static_cast<int>(RowValue[12].size())), RowValue[12]);
-    EXPECT_EQ(attribute(4, 49), 0x0E);
+    EXPECT_EQ(text(ValueField.row, ValueField.column, static_cast<int>(RowValue[12].size())), RowValue[12]);
+    EXPECT_EQ(attribute(ValueField.row, ValueField.column), 0x0E);
     EXPECT_EQ(CurrentRow, 12);
   });
   console.key(Enter);
@@ -170,7 +173,7 @@ TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
   // The exit: clock removed, screen wiped to light grey on black.
   EXPECT_EQ(vector_after, pc::InterruptVector{});
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(r, 1, 80), Repeat(' ', 80));
-  EXPECT_EQ(attribute(4, 12), 0x07);
+  EXPECT_EQ(attribute(ClockField.row, ClockField.column), 0x07);
 }
 
 TEST_F(Talvex, QuitWritesNothingAndCancelChangesNothing) {
@@ -226,7 +229,7 @@ TEST_F(Talvex, IndexSubject47LeadsToAngbase) {
   console.key(Enter).then([this] {
     EXPECT_EQ(IndexChoice, 47);
     EXPECT_EQ(CurrentRow, 13);
-    EXPECT_EQ(text(3, 49, 7), "angbase");
+    EXPECT_EQ(text(NameField.row, NameField.column, 7), "angbase");
   });
   // Opened again, the index starts on the subject chosen last.
   Pick(2);
@@ -272,8 +275,8 @@ TEST_F(Talvex, MissingValuesFileEndsWithItsMessageAndRestores) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(message.rfind("talvex.dat: ", 0), 0u) << message;
   EXPECT_EQ(vector_after, pc::InterruptVector{});
-  EXPECT_EQ(text(4, 12, 10), Repeat(' ', 10));
-  EXPECT_EQ(attribute(4, 12), 0x07);
+  EXPECT_EQ(text(ClockField.row, ClockField.column, ClockField.width), Repeat(' ', 10));
+  EXPECT_EQ(attribute(ClockField.row, ClockField.column), 0x07);
 }
 
 // Puts `text` in place of line k (catalogue entry k) of the values file at `path`.
@@ -291,7 +294,7 @@ TEST_F(Talvex, LongValueIsCutAtColumn78) {
   Pick(83);
   Run();
   ASSERT_FALSE(ended);
-  EXPECT_EQ(text(4, 49, 30), "(" + Repeat('1', 29));
+  EXPECT_EQ(text(ValueField.row, ValueField.column, 30), "(" + Repeat('1', 29));
   EXPECT_EQ(text(4, 79, 2), " \xBA");
   EXPECT_EQ(attribute(4, 79), 0x47);
 }
@@ -353,7 +356,7 @@ TEST_F(Talvex, APasteIntoTheEditorIsKeptWholeWhileTypeAheadIsStillFlushed) {
   console.key(CtrlE).paste("12.5,7.25");
   console.then([&] { EXPECT_EQ(text(14, 31, 10), "12.5,7.25 "); });
   console.key(Enter);
-  console.then([&] { EXPECT_EQ(text(4, 49, 10), "12.5,7.25 "); });
+  console.then([&] { EXPECT_EQ(text(ValueField.row, ValueField.column, 10), "12.5,7.25 "); });
   // A negative number pasted as the first keys: the old value goes, all of the paste stays.
   GoToRow(elevation);
   console.key(Enter).key(Enter).paste("-12.5");
@@ -379,7 +382,7 @@ TEST_F(Talvex, EscAlwaysLeavesTheVariableAsItWas) {
     console.then([this, row, value, shown] {
       EXPECT_EQ(RowValue[row], value) << RowName[row];
       EXPECT_EQ(RowChanged[row], 0) << RowName[row];
-      EXPECT_EQ(text(4, 49, static_cast<int>(shown.size())), shown) << RowName[row];
+      EXPECT_EQ(text(ValueField.row, ValueField.column, static_cast<int>(shown.size())), shown) << RowName[row];
       EXPECT_NE(text(11, 29, 1), "\xC9") << "the input window is still open";
     });
   };

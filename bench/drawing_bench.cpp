@@ -6,6 +6,7 @@
 // reads the header and the tables only. Targets: open under 0.2 s, END under 1 s, peak
 // memory at most 8 MB above the talvex.dat run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,7 +135,8 @@ void Ezdxf(benchmark::State& state, const char* code) {
     const pid_t child = ::fork();
     if (child == 0) {
       // What the script prints would only come between the benchmark's lines.
-      std::freopen("/dev/null", "w", stdout);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDOUT_FILENO);
       ::execl("/usr/bin/python3", "python3", "-c", code, path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

@@ -41,8 +41,8 @@ std::optional<std::string> AutoLispReal(const std::string& text, bool minus_allo
       if (!IsDigit(c)) return std::nullopt;
     }
   }
-  const std::string form = (negative ? "-" : "") + WithoutLeadingZeros(whole) + "." +
-                           (fraction.empty() ? "0" : fraction);
+  std::string form = negative ? "-" : "";
+  form.append(WithoutLeadingZeros(whole)).append(".").append(fraction.empty() ? "0" : fraction);
   // from_chars, unlike strtod, reads a period whatever the locale, and says when the
   // number is beyond a double.
   double value = 0;

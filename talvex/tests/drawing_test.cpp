@@ -125,9 +125,9 @@ TEST_F(OnDrawing, SecondEditStartsFromTheFirstOnesValue) {
 TEST_F(OnDrawing, ValueTheFileCannotHoldReopensTheWindow) {
   Open("lf.dxf");
   Edit(Limmax, "1,2,3");
-  console.then([this] { EXPECT_EQ(RowValue[Limmax], "12.0,9.0"); });
+  console.then([] { EXPECT_EQ(RowValue[Limmax], "12.0,9.0"); });
   for (int i = 0; i < 24; ++i) console.key(Backspace);
-  console.type("1,2").key(Enter).then([this] { EXPECT_EQ(RowValue[Limmax], "1,2"); });
+  console.type("1,2").key(Enter).then([] { EXPECT_EQ(RowValue[Limmax], "1,2"); });
   Run();
   EXPECT_FALSE(ended);
 }
@@ -143,7 +143,7 @@ TEST_F(OnDrawing, FileChangedMeanwhileIsRefusedAndTheEditsStay) {
     const int left = (80 - static_cast<int>(notice.size()) - 4) / 2 + 1;
     EXPECT_EQ(text(13, left + 2, static_cast<int>(notice.size())), notice);
   });
-  console.key('x').then([this] {
+  console.key('x').then([] {
     EXPECT_EQ(RowValue[Dimscale], "3");
     EXPECT_EQ(RowChanged[Dimscale], 1);
   });

@@ -447,7 +447,7 @@ TEST_F(Talvex, EnterOnAnUntouchedValueChangesNothing) {
   console.key(Enter);
   GoToRow(dimapost);
   console.key(Enter).key(Enter).key(Enter);
-  console.then([this, point, text26] {
+  console.then([point, text26] {
     EXPECT_EQ(RowValue[insbase], point);
     EXPECT_EQ(RowValue[dimapost], text26);
     EXPECT_EQ(RowChanged[insbase] + RowChanged[dimapost], 0);

@@ -21,7 +21,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "talvex/values.h"
-#include "tests/temp_folder.h"
+#include "testbench/temp_folder.h"
 
 namespace {
 
@@ -133,8 +133,9 @@ void Ezdxf(benchmark::State& state, const char* code) {
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-      // What the script prints would only come between the benchmark's lines.
-      std::freopen("/dev/null", "w", stdout);
+      // What the script prints would only come between the benchmark's lines; where
+      // stdout cannot be sent away, they are only untidier.
+      [[maybe_unused]] std::FILE* const quiet = std::freopen("/dev/null", "w", stdout);
       ::execl("/usr/bin/python3", "python3", "-c", code, path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

@@ -21,10 +21,10 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/terminal_main.h"
 #include "services/clock.h"
 #include "services/keys.h"
-#include "tests/tmux.h"
+#include "terminal/terminal_main.h"
+#include "testbench/tmux.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/clock.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "services/winparams.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

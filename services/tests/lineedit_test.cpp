@@ -8,11 +8,11 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "services/lineedit.h"
 #include "services/winparams.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

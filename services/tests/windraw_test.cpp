@@ -5,10 +5,10 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

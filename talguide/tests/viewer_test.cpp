@@ -7,9 +7,9 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talguide/document.h"
 #include "talguide/viewer.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/helppanel.h"
 #include "talvex/textout.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
 #include "tools/helpsource.h"
 
 namespace {

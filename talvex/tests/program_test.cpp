@@ -12,14 +12,14 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
-#include "talvex/layout.h"
 #include "talvex/dialogs.h"
+#include "talvex/layout.h"
 #include "talvex/program.h"
 #include "talvex/tests/work_folder.h"
-#include "tests/expected_script.h"
-#include "tests/screen_rig.h"
+#include "testbench/expected_script.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

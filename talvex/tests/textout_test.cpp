@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "talvex/textout.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
 
 namespace {
 

@@ -51,6 +51,14 @@ constexpr AcsGlyph AcsGlyphs[] = {
 
 constexpr int Unreachable = 1 << 20;
 
+// The writer walks the frame as the terminal's lines and columns, counted from 0.
+uint8_t character_at(const Frame& frame, int row, int column) {
+  return frame.cells[(row * ScreenColumns + column) * 2];
+}
+uint8_t attribute_at(const Frame& frame, int row, int column) {
+  return frame.cells[(row * ScreenColumns + column) * 2 + 1];
+}
+
 }  // namespace
 
 TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {
@@ -136,9 +144,9 @@ bool TerminalWriter::acs_neutral(char c) const {
 // The bytes that writing the cell again takes from where the cursor is, with the pen and
 // set as they are, or Unreachable where that would change either.
 int TerminalWriter::in_place_length(int row, int column) const {
-  const Pen pen = pen_for(target_.attribute(row, column), caps_.depth);
+  const Pen pen = pen_for(attribute_at(target_, row, column), caps_.depth);
   if (!pen_known_ || !(pen == pen_)) return Unreachable;
-  const Glyph g = pen.blank ? glyph(' ') : glyph(target_.character(row, column));
+  const Glyph g = pen.blank ? glyph(' ') : glyph(character_at(target_, row, column));
   if (acs_on_) return g.acs != 0 ? 1 : (g.length == 1 && acs_neutral(g.text[0]) ? 1 : Unreachable);
   if (g.acs != 0 && !caps_.utf8) return Unreachable;
   return g.length;
@@ -176,8 +184,8 @@ std::string TerminalWriter::horizontal(int from, int to, int row, bool rewrite) 
   std::string s;
   for (int c = from; c < to; ++c) {
     const int column = c - origin_column_;
-    const Pen pen = pen_for(target_.attribute(screen_row, column), caps_.depth);
-    const Glyph g = pen.blank ? glyph(' ') : glyph(target_.character(screen_row, column));
+    const Pen pen = pen_for(attribute_at(target_, screen_row, column), caps_.depth);
+    const Glyph g = pen.blank ? glyph(' ') : glyph(character_at(target_, screen_row, column));
     if (acs_on_ && g.acs != 0) {
       s += g.acs;
     } else {
@@ -278,14 +286,14 @@ void TerminalWriter::set_pen(const Pen& pen, std::string& out) {
 
 // Writes the target's cell at the cursor, which stands on it.
 void TerminalWriter::put_cell(int row, int column, std::string& out) {
-  const Pen pen = pen_for(target_.attribute(row, column), caps_.depth);
+  const Pen pen = pen_for(attribute_at(target_, row, column), caps_.depth);
   set_pen(pen, out);
-  const Glyph g = pen.blank ? glyph(' ') : glyph(target_.character(row, column));
+  const Glyph g = pen.blank ? glyph(' ') : glyph(character_at(target_, row, column));
   bool use_acs = g.acs != 0 && (acs_on_ || !caps_.utf8);
   if (g.acs != 0 && !use_acs) {
     // In UTF-8 a line character is three bytes; the set costs its switch on and off.
     int run = 0;
-    for (int c = column; c < ScreenColumns && glyph(target_.character(row, c)).acs != 0; ++c) ++run;
+    for (int c = column; c < ScreenColumns && glyph(character_at(target_, row, c)).acs != 0; ++c) ++run;
     use_acs = caps_.smacs.size() + caps_.rmacs.size() + static_cast<size_t>(run) < static_cast<size_t>(3 * run);
   }
   if (use_acs) {
@@ -364,11 +372,11 @@ void TerminalWriter::draw(const Frame& frame, std::string& out) {
     const size_t offset = static_cast<size_t>(row * ScreenColumns * 2);
     if (!full && std::memcmp(frame.cells.data() + offset, shown_.cells.data() + offset, ScreenColumns * 2) == 0) continue;
     for (int column = 0; column < ScreenColumns; ++column) {
-      const uint8_t ch = frame.character(row, column);
-      bool changed = ch != shown_.character(row, column) || frame.attribute(row, column) != shown_.attribute(row, column);
+      const uint8_t ch = character_at(frame, row, column);
+      bool changed = ch != character_at(shown_, row, column) || attribute_at(frame, row, column) != attribute_at(shown_, row, column);
       if (full) {
         // A blank looks the same whatever its foreground and boldness.
-        const Pen pen = pen_for(frame.attribute(row, column), caps_.depth);
+        const Pen pen = pen_for(attribute_at(frame, row, column), caps_.depth);
         const bool blank = pen.blank || ch == 0 || ch == ' ';
         changed = !cleared_blank || !blank || pen.background != usual.background || pen.reverse != usual.reverse ||
                   pen.underline != usual.underline;

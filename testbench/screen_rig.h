@@ -15,8 +15,8 @@ template <class Rig>
 class ScreenReaders {
  public:
   std::string text(int row, int column, int length) { return pc::frame_text(rig().screen(), row, column, length); }
-  uint8_t attribute(int row, int column) { return pc::frame_attribute(rig().screen(), row, column); }
-  uint8_t character(int row, int column) { return rig().screen().character(row - 1, column - 1); }
+  uint8_t attribute(int row, int column) { return rig().screen().attribute(row, column); }
+  uint8_t character(int row, int column) { return rig().screen().character(row, column); }
 
  private:
   Rig& rig() { return static_cast<Rig&>(*this); }

@@ -172,12 +172,8 @@ LocalTime ScriptedConsole::local_time() {
 
 std::string frame_text(const Frame& frame, int row, int column, int length) {
   std::string s;
-  for (int i = 0; i < length; ++i) s.push_back(static_cast<char>(frame.character(row - 1, column - 1 + i)));
+  for (int i = 0; i < length; ++i) s.push_back(static_cast<char>(frame.character(row, column + i)));
   return s;
-}
-
-uint8_t frame_attribute(const Frame& frame, int row, int column) {
-  return frame.attribute(row - 1, column - 1);
 }
 
 }  // namespace pc

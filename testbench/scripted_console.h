@@ -95,9 +95,7 @@ class ScriptedConsole : public Console {
   uint8_t buttons_ = 0;
 };
 
-// Text of a frame: `length` characters from a 1-based row and column.
+// Text of a frame: `length` characters from a row and column counted from 1.
 std::string frame_text(const Frame& frame, int row, int column, int length);
-// Attribute of a frame's cell at a 1-based row and column.
-uint8_t frame_attribute(const Frame& frame, int row, int column);
 
 }  // namespace pc

@@ -166,7 +166,7 @@ void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std:
   }();
   for (int row = 1; frame.cells != wiped && row <= pc::ScreenRows; ++row) {
     for (int column = 1; column <= pc::ScreenColumns; ++column) {
-      FUZZ_CHECK(frame.character(row - 1, column - 1) == ' ' && frame.attribute(row - 1, column - 1) == cleared,
+      FUZZ_CHECK(frame.character(row, column) == ' ' && frame.attribute(row, column) == cleared,
                 "the screen is not wiped after the exit: " + CellText(frame, row, column));
     }
   }

@@ -41,8 +41,8 @@ void CheckField(const pc::Frame& frame, const layout::Field& field, std::string_
     const bool in_text = static_cast<std::size_t>(i) < text.size();
     const auto want_char = static_cast<uint8_t>(in_text ? text[static_cast<std::size_t>(i)] : ' ');
     const uint8_t want_attr = in_text ? Palette.status_text : Palette.status_frame;
-    FUZZ_CHECK(frame.character(field.row - 1, field.column - 1 + i) == want_char &&
-                  frame.attribute(field.row - 1, field.column - 1 + i) == want_attr,
+    FUZZ_CHECK(frame.character(field.row, field.column + i) == want_char &&
+                  frame.attribute(field.row, field.column + i) == want_attr,
               std::string(what) + " does not show \"" + std::string(text) + "\": " + CellText(frame, field.row, field.column + i));
   }
 }
@@ -180,8 +180,8 @@ const std::vector<std::pair<std::size_t, std::size_t>>& FixedRanges() {
 
 std::string CellText(const pc::Frame& frame, int row, int column) {
   return "(" + std::to_string(row) + "," + std::to_string(column) + ") holds " +
-         std::to_string(frame.character(row - 1, column - 1)) + "/" +
-         std::to_string(frame.attribute(row - 1, column - 1));
+         std::to_string(frame.character(row, column)) + "/" +
+         std::to_string(frame.attribute(row, column));
 }
 
 // The first item the list shows on its top row, or 0 when its rows are not 15
@@ -205,7 +205,7 @@ int16_t ListViewFrom(const pc::Frame& frame) {
 int ListBarRow(const pc::Frame& frame) {
   int bar = 0;
   for (int r = ListTop; r < ListTop + ListRows; ++r) {
-    const uint8_t attribute = pc::frame_attribute(frame, r, ListLeft + ListWidth - 1);
+    const uint8_t attribute = frame.attribute(r, ListLeft + ListWidth - 1);
     if (attribute == static_cast<uint8_t>(ListColours.BarAttr)) {
       if (bar != 0) return 0;
       bar = r;
@@ -239,7 +239,7 @@ ConfirmState ConfirmShown(const pc::Frame& frame) {
   constexpr std::string_view Question = "Okay to save changes ?";
   constexpr int QuestionColumn = layout::ConfirmMessageCentre - static_cast<int>(Question.size() / 2);
   return ConfirmState{ShowsText(frame.cells.data(), layout::ConfirmMessageRow, QuestionColumn, Question),
-                      pc::frame_attribute(frame, layout::OkayButton.row, layout::OkayButton.column) == Palette.dialog};
+                      frame.attribute(layout::OkayButton.row, layout::OkayButton.column) == Palette.dialog};
 }
 
 void WatchedRun::CheckMainList(const pc::Frame& frame) {
@@ -285,8 +285,8 @@ void WatchedRun::CheckScreen(const pc::Frame& frame, int16_t current) {
     for (std::size_t cell = at / 2; cell < (at + length) / 2; ++cell) {
       const int row = static_cast<int>(cell) / pc::ScreenColumns + 1;
       const int column = static_cast<int>(cell) % pc::ScreenColumns + 1;
-      FUZZ_CHECK(frame.character(row - 1, column - 1) == start_->character(row - 1, column - 1) &&
-                    frame.attribute(row - 1, column - 1) == start_->attribute(row - 1, column - 1),
+      FUZZ_CHECK(frame.character(row, column) == start_->character(row, column) &&
+                    frame.attribute(row, column) == start_->attribute(row, column),
                 "a trace on the main screen: " + CellText(frame, row, column) + ", at the start " +
                     CellText(*start_, row, column));
     }

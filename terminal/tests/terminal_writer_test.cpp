@@ -165,8 +165,8 @@ void expect_shows(const Emulator& emulator, const pc::TerminalWriter& writer, co
         EXPECT_EQ(shown, U' ') << what << ": surround at " << r << "," << c;
         continue;
       }
-      const Pen pen = pc::pen_for(frame.attribute(row, column), depth);
-      const char32_t glyph = expected_glyph(writer, frame.character(row, column), pen);
+      const Pen pen = pc::pen_for(frame.attribute(row + 1, column + 1), depth);
+      const char32_t glyph = expected_glyph(writer, frame.character(row + 1, column + 1), pen);
       // A blank's foreground, boldness and blink cannot be seen.
       const bool blank = glyph == U' ';
       const bool right = shown == glyph && (blank || colour_is(cell.fg, pen.foreground, true)) &&
@@ -174,8 +174,8 @@ void expect_shows(const Emulator& emulator, const pc::TerminalWriter& writer, co
                          (cell.attrs.underline != 0) == pen.underline && (blank || (cell.attrs.blink != 0) == pen.blink) &&
                          (cell.attrs.reverse != 0) == pen.reverse;
       if (!right) ++wrong;
-      EXPECT_TRUE(right) << what << ": cell " << row << "," << column << " byte " << int{frame.character(row, column)}
-                         << " attribute " << int{frame.attribute(row, column)} << " shows U+" << std::hex
+      EXPECT_TRUE(right) << what << ": cell " << row << "," << column << " byte " << int{frame.character(row + 1, column + 1)}
+                         << " attribute " << int{frame.attribute(row + 1, column + 1)} << " shows U+" << std::hex
                          << static_cast<uint32_t>(shown) << " wants U+" << static_cast<uint32_t>(glyph);
     }
   }

@@ -49,16 +49,16 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
     EXPECT_EQ(pc::frame_text(s, 15, 29, 24), "\xC8" + std::string(22, '\xCD') + "\xBC");
     for (int c = 29; c <= 52; ++c) {
       const bool field = c >= 31 && c <= 50;
-      EXPECT_EQ(pc::frame_attribute(s, 14, c), field ? 117 : 87) << "column " << c;
-      EXPECT_EQ(pc::frame_attribute(s, 12, c), 87) << "column " << c;
+      EXPECT_EQ(s.attribute(14, c), field ? 117 : 87) << "column " << c;
+      EXPECT_EQ(s.attribute(12, c), 87) << "column " << c;
     }
     // The shadow down-left: two columns beside rows 12 to 15, and row 16.
-    EXPECT_EQ(pc::frame_attribute(s, 12, 27), 8);
-    EXPECT_EQ(pc::frame_attribute(s, 15, 28), 8);
-    EXPECT_EQ(pc::frame_attribute(s, 16, 27), 8);
-    EXPECT_EQ(pc::frame_attribute(s, 16, 50), 8);
-    EXPECT_NE(pc::frame_attribute(s, 16, 51), 8);
-    EXPECT_NE(pc::frame_attribute(s, 11, 27), 8);
+    EXPECT_EQ(s.attribute(12, 27), 8);
+    EXPECT_EQ(s.attribute(15, 28), 8);
+    EXPECT_EQ(s.attribute(16, 27), 8);
+    EXPECT_EQ(s.attribute(16, 50), 8);
+    EXPECT_NE(s.attribute(16, 51), 8);
+    EXPECT_NE(s.attribute(11, 27), 8);
     EXPECT_EQ(differing_cells(s.cells, before), 24 * 5 + 4 * 2 + 24);
     EXPECT_EQ(s.cursor_row, 13);
     EXPECT_EQ(s.cursor_column, 30) << "the cursor on the first cell of the field";
@@ -129,7 +129,7 @@ TEST_F(Input, ValueIsShownEditedAndReturnedWithNothingCut) {
       ++looks;
       EXPECT_EQ(pc::frame_text(console.screen(), 14, 31, 20), k.shown + std::string(20 - k.shown.size(), ' '));
       EXPECT_EQ(pc::frame_text(console.screen(), 14, 51, 1), longer ? "\x1A" : " ");
-      EXPECT_EQ(pc::frame_attribute(console.screen(), 14, 51), 87);
+      EXPECT_EQ(console.screen().attribute(14, 51), 87);
     });
     for (uint16_t key : k.keys) console.key(key);
     std::string value = k.start;
@@ -157,13 +157,13 @@ TEST_F(Input, WideCaptionWidensTheWindowAndCentresTheField) {
     console.then([&] {
       ++looks;
       const pc::Frame& s = console.screen();
-      EXPECT_EQ(s.character(10, k.left - 1), 0xC9);
-      EXPECT_EQ(s.character(10, k.left + 30 - 1), 0xBB) << "31 columns wide";
+      EXPECT_EQ(s.character(11, k.left), 0xC9);
+      EXPECT_EQ(s.character(11, k.left + 30), 0xBB) << "31 columns wide";
       EXPECT_EQ(pc::frame_text(s, 12, k.left + 1, 27), caption27);
-      EXPECT_EQ(pc::frame_attribute(s, 14, k.field - 1), 87);
-      EXPECT_EQ(pc::frame_attribute(s, 14, k.field), 117);
-      EXPECT_EQ(pc::frame_attribute(s, 14, k.field + 19), 117);
-      EXPECT_EQ(pc::frame_attribute(s, 14, k.field + 20), 87);
+      EXPECT_EQ(s.attribute(14, k.field - 1), 87);
+      EXPECT_EQ(s.attribute(14, k.field), 117);
+      EXPECT_EQ(s.attribute(14, k.field + 19), 117);
+      EXPECT_EQ(s.attribute(14, k.field + 20), 87);
       EXPECT_EQ(pc::frame_text(s, 14, k.field, 3), "abc");
     });
     console.key(Enter);
@@ -189,9 +189,9 @@ TEST_F(Input, ColourAbove999BrightensTheField) {
     console.then([&] {
       ++looks;
       const pc::Frame& s = console.screen();
-      EXPECT_EQ(pc::frame_attribute(s, 11, 29), k.window) << "frame";
-      EXPECT_EQ(pc::frame_attribute(s, 12, 38), k.window & 127) << "caption";
-      EXPECT_EQ(pc::frame_attribute(s, 14, 31), k.field);
+      EXPECT_EQ(s.attribute(11, 29), k.window) << "frame";
+      EXPECT_EQ(s.attribute(12, 38), k.window & 127) << "caption";
+      EXPECT_EQ(s.attribute(14, 31), k.field);
     });
     console.key(Esc);
     std::string value = "1";

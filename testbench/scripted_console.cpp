@@ -146,6 +146,7 @@ void ScriptedConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
     pass_time(deadline_us);
     return;
   }
+  ++input_waits_;
   while (!script_.empty() && script_.front().look) {
     const std::function<void()> look = std::move(script_.front().look);
     script_.pop_front();

@@ -60,6 +60,9 @@ class ScriptedConsole : public Console {
   // Keep only the last `count` frames (long runs).
   void keep_frames(size_t count);
   int bells() const { return bells_; }
+  // The machine's waits for input so far: the polls that asked for input by a time still
+  // to come (a wait that must not spin makes one a tick at most).
+  long input_waits() const { return input_waits_; }
 
   void set_mouse(bool present) { mouse_ = present; }
   void set_monochrome(bool mono) { monochrome_ = mono; }
@@ -88,6 +91,7 @@ class ScriptedConsole : public Console {
   std::vector<Frame> frames_;
   size_t keep_ = 0;
   int bells_ = 0;
+  long input_waits_ = 0;
   bool mouse_ = true;
   bool monochrome_ = false;
   int pointer_column_ = 40;

@@ -46,9 +46,6 @@ class KeyDecoder {
   // dropped, and a paste whose closing bracket never came ends.
   void expire(std::vector<InputEvent>& out);
 
-  // The mouse buttons the reports so far leave held (bit 0 left, bit 1 right).
-  uint8_t buttons() const { return buttons_; }
-
  private:
   enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, X10Mouse, Utf8, Answer };
 

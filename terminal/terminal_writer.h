@@ -40,8 +40,6 @@ class TerminalWriter {
   // palette as the CGA showed them; the next frame repaints everything. True when the
   // colours changed.
   bool take_colour_count(int count);
-  // The terminal's screen is not known (after a stop, or another program wrote on it).
-  void invalidate() { valid_ = false; }
   // The cursor, renditions and set are not known either (the terminal was given back).
   void reset_modes() {
     valid_ = false;

@@ -283,8 +283,8 @@ TEST(TerminalWriter, FrameThatChangesNothingWritesNothing) {
     out.clear();
     writer.draw(frame, out);
     EXPECT_EQ(out, "") << term;
-    // Until the terminal's screen is no longer known.
-    writer.invalidate();
+    // Until the terminal was given back and its screen is no longer known.
+    writer.reset_modes();
     writer.draw(frame, out);
     EXPECT_FALSE(out.empty()) << term;
   }

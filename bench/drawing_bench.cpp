@@ -22,7 +22,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "talvex/values.h"
-#include "tests/temp_folder.h"
+#include "testbench/temp_folder.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // resident clock on the timer tick, on the real terminal console in a tmux pane. The
 // waiting process measures its own CPU time (getrusage) over the wait and hands it back
 // in a file; the target is at most 0.02 % of one core (2 ms in 10 s). The clock changes
-// the screen once a second, so the wait should wake about once a second (getkey_passes).
+// the screen once a second, so the wait should wake about once a second (wakeups: the
+// waiting process's voluntary context switches over the wait).
 //
 //   key_wait_bench [benchmark options]    TALVEN_WAIT_SECONDS changes the 10 s wait
 //   key_wait_bench --child RESULT_FILE    the waiting process (started in the pane)
@@ -21,10 +22,10 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/terminal_main.h"
 #include "services/clock.h"
 #include "services/keys.h"
-#include "tests/tmux.h"
+#include "terminal/terminal_main.h"
+#include "testbench/tmux.h"
 
 namespace {
 
@@ -46,8 +47,14 @@ int64_t cpu_us() {
          usage.ru_stime.tv_usec;
 }
 
+long wakeups() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
+
 int child(const std::string& result_path) {
-  long passes = 0;
+  long woke = 0;
   int64_t cpu = 0;
   int64_t wall = 0;
   TickCounter counter;
@@ -66,19 +73,20 @@ int child(const std::string& result_path) {
     m.set_vector(0x1C, pc::InterruptVector{count_tick, &counter});
     m.present();
 
+    const long woke_start = wakeups();
     const int64_t cpu_start = cpu_us();
     const int64_t wall_start = m.now_us();
     GETKEY();
     cpu = cpu_us() - cpu_start;
     wall = m.now_us() - wall_start;
-    passes = KeyPollPasses();
+    woke = wakeups() - woke_start;
 
     m.set_vector(0x1C, counter.previous);
     CLOCKSWITCH(0);
     return 0;
   });
   std::ofstream out(result_path);
-  out << cpu << " " << wall << " " << counter.ticks << " " << passes << "\n";
+  out << cpu << " " << wall << " " << counter.ticks << " " << woke << "\n";
   return code;
 }
 
@@ -113,13 +121,13 @@ void BM_KeyWaitCpu(benchmark::State& state) {
       return;
     }
     std::istringstream in(tmux::read_file(result));
-    double cpu = 0, wall = 0, ticks = 0, passes = 0;
-    in >> cpu >> wall >> ticks >> passes;
+    double cpu = 0, wall = 0, ticks = 0, woke = 0;
+    in >> cpu >> wall >> ticks >> woke;
     state.SetIterationTime(wall / 1e6);
     state.counters["cpu_ms"] = cpu / 1e3;
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
     state.counters["ticks"] = ticks;
-    state.counters["getkey_passes"] = passes;
+    state.counters["wakeups"] = woke;
   }
 }
 

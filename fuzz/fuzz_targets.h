@@ -1,24 +1,13 @@
 // The fuzz targets' entry points. Each takes one input of arbitrary bytes, runs it through
 // its part of TALVEN and checks what must hold for every input; a broken rule is thrown as
-// FuzzFinding. libFuzzer calls them through fuzz_main.cpp (which turns a finding into a
+// FuzzFinding. libFuzzer calls them through main.cpp (which turns a finding into a
 // crash); the regression test replays the kept inputs through the same functions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 
-struct FuzzFinding : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Throws FuzzFinding with the message `what` unless `holds`; the message is only made
-// when the rule is broken, since the checks run on every wait of long runs.
-#define FUZZ_CHECK(holds, what)                  \
-  do {                                           \
-    if (!(holds)) throw FuzzFinding(std::string(what)); \
-  } while (false)
+#include "testbench/finding.h"
 
 // LOADVALUES on the bytes as talvex.dat.
 int FuzzValues(const uint8_t* data, size_t size);

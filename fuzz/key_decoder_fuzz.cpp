@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_targets.h"
-#include "pc/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -38,6 +38,16 @@ void CheckEvents(const std::vector<pc::InputEvent>& events, std::size_t from) {
         break;
     }
   }
+}
+
+// The buttons the reports so far leave held, as the next wheel report says them: a copy
+// of the decoder, its wait for more run out, told of one notch.
+uint8_t HeldButtons(pc::KeyDecoder decoder) {
+  std::vector<pc::InputEvent> out;
+  decoder.expire(out);
+  out.clear();
+  decoder.feed("\x1b[<64;1;1M", out);
+  return out.size() == 1 && out[0].kind == pc::InputEvent::Kind::Mouse ? out[0].buttons : 0xFF;
 }
 
 std::vector<pc::InputEvent> Decode(const std::string& bytes, std::size_t piece) {
@@ -91,7 +101,7 @@ int FuzzKeyDecoder(const uint8_t* data, size_t size) {
     CheckEvents(events, before);
     for (std::size_t i = events.size(); i-- > before;) {
       if (events[i].kind == pc::InputEvent::Kind::Mouse) {
-        FUZZ_CHECK(events[i].buttons == decoder.buttons(), "buttons() is not what the last report left");
+        FUZZ_CHECK(events[i].buttons == HeldButtons(decoder), "the buttons held are not what the last report left");
         break;
       }
     }

@@ -1,13 +1,13 @@
 // The whole of TALVEX driven by arbitrary bytes read as a user's keys, mouse events and
-// pauses, with every check of the watched run (fuzz/talvex_watch.h). The first byte's
+// pauses, with every check of the watched run (testbench/talvex_watch.h). The first byte's
 // low bit asks for the walk to END after the last event, so that the update script of
 // whatever the bytes edited is written and checked too.
 #include <algorithm>
 #include <initializer_list>
 
 #include "fuzz/fuzz_targets.h"
-#include "fuzz/talvex_watch.h"
 #include "pc/keycodes.h"
+#include "testbench/talvex_watch.h"
 
 namespace {
 

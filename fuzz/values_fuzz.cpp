@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_targets.h"
-#include "fuzz/same_text.h"
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
 #include "talvex/values.h"
+#include "testbench/fuzz_folder.h"
+#include "testbench/same_text.h"
 
 namespace {
 

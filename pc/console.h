@@ -25,8 +25,9 @@ struct Frame {
   bool cursor_visible = true;
   bool monochrome = false;
 
-  uint8_t character(int row, int column) const { return cells[(row * ScreenColumns + column) * 2]; }
-  uint8_t attribute(int row, int column) const { return cells[(row * ScreenColumns + column) * 2 + 1]; }
+  // A cell by its row and column counted from 1, as the programs place what they write.
+  uint8_t character(int row, int column) const { return cells[((row - 1) * ScreenColumns + column - 1) * 2]; }
+  uint8_t attribute(int row, int column) const { return cells[((row - 1) * ScreenColumns + column - 1) * 2 + 1]; }
   bool operator==(const Frame&) const = default;
 };
 

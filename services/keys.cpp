@@ -13,7 +13,6 @@ struct KeysState {
   uint16_t right_code = pc::key::Esc;
   bool mouse_initialised = false;
   bool mouse_present = false;
-  long poll_passes = 0;
 };
 
 KeysState Keys;
@@ -43,9 +42,7 @@ uint16_t GETKEY() {
 
   // key_peek blocks until input or the next tick when nothing waits, so the loop makes one
   // pass a tick at most while idle instead of spinning.
-  Keys.poll_passes = 0;
   for (;;) {
-    ++Keys.poll_passes;
     uint16_t code = 0;
     if (m.key_peek(code)) {
       if ((code & 0x00FF) != 0) code &= 0x00FF;
@@ -84,7 +81,5 @@ void MOUSEKEYS(const int16_t& left, const int16_t& right) {
 }
 
 void MOUSEMODE(const int16_t& mode) { WindowParams.MouseMode = mode; }
-
-long KeyPollPasses() { return Keys.poll_passes; }
 
 void ResetKeys() { Keys = KeysState{}; }

@@ -13,7 +13,5 @@ void MOUSEKEYS(const int16_t& left, const int16_t& right);
 // WindowParams.MouseMode = mode; the driver is not touched.
 void MOUSEMODE(const int16_t& mode);
 
-// Passes the poll loop made during the last GETKEY (tests: a wait must not spin).
-long KeyPollPasses();
 // Back to the state at program start: button codes 13 and 27, mouse not yet detected.
 void ResetKeys();

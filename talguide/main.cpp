@@ -1,8 +1,8 @@
 // The TALGUIDE program: the documentation viewer run on the user's terminal. Like the DOS
 // program it takes no arguments to run; --help and --version answer without it.
-#include "pc/command_line.h"
-#include "pc/terminal_main.h"
 #include "talguide/viewer.h"
+#include "terminal/command_line.h"
+#include "terminal/terminal_main.h"
 
 int main(int argc, char** argv) {
   const int answered = pc::answer_command_line(argc, argv, "talguide",

@@ -9,8 +9,8 @@
 #include "talvex/palette.h"
 #include "talvex/program.h"
 #include "talvex/textout.h"
-#include "windows/scroll.h"
-#include "windows/wind_rez.h"
+#include "textwindows/scroll.h"
+#include "textwindows/wind_rez.h"
 
 int16_t IndexChoice = 0;
 

@@ -7,7 +7,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "talvex/editvalue.h"
-#include "windows/wind_rez.h"
+#include "textwindows/wind_rez.h"
 
 namespace {
 

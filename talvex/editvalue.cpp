@@ -4,8 +4,8 @@
 
 #include "talvex/catalogue.h"
 #include "talvex/numbers.h"
-#include "windows/inptwind.h"
-#include "windows/wind_rez.h"
+#include "textwindows/inptwind.h"
+#include "textwindows/wind_rez.h"
 
 const StoredForm* StoredValueForm = nullptr;
 

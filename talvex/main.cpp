@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/command_line.h"
-#include "pc/terminal_main.h"
 #include "talvex/drawing.h"
 #include "talvex/program.h"
 #include "talvex/watch.h"
+#include "terminal/command_line.h"
+#include "terminal/terminal_main.h"
 
 int main(int argc, char** argv) {
   pc::WatchOption watch;

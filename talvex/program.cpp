@@ -13,14 +13,14 @@
 #include "talvex/drawing.h"
 #include "talvex/editvalue.h"
 #include "talvex/fatal.h"
-#include "talvex/layout.h"
 #include "talvex/helppanel.h"
+#include "talvex/layout.h"
 #include "talvex/palette.h"
 #include "talvex/script.h"
 #include "talvex/textout.h"
 #include "talvex/values.h"
-#include "windows/scroll.h"
-#include "windows/wind_rez.h"
+#include "textwindows/scroll.h"
+#include "textwindows/wind_rez.h"
 
 int16_t CurrentRow = 1;
 int16_t PreviousRow = 0;

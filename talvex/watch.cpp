@@ -20,9 +20,9 @@
 #include <string_view>
 
 #include "pc/dos_names.h"
-#include "pc/terminal_console.h"
-#include "pc/terminal_main.h"
 #include "talvex/program.h"
+#include "terminal/terminal_console.h"
+#include "terminal/terminal_main.h"
 
 namespace {
 

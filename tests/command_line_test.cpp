@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/temp_folder.h"
-#include "tmux.h"
+#include "testbench/temp_folder.h"
+#include "testbench/tmux.h"
 
 namespace {
 

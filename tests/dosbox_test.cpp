@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/expected_script.h"
+#include "testbench/expected_script.h"
+#include "testbench/tmux.h"
 #include "tests/talvex_pane.h"
-#include "tmux.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
-#include "tests/temp_folder.h"
-#include "tmux.h"
+#include "testbench/temp_folder.h"
+#include "testbench/tmux.h"
 
 namespace {
 

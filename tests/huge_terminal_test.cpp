@@ -18,8 +18,8 @@
 #include <iostream>
 #include <string>
 
+#include "testbench/temp_folder.h"
 #include "tests/sanitized.h"
-#include "tests/temp_folder.h"
 
 namespace {
 

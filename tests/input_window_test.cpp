@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tmux.h"
+#include "testbench/tmux.h"
 
 namespace {
 

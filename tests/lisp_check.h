@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/temp_folder.h"
+#include "testbench/temp_folder.h"
 
 struct LispRun {
   int exit_code = -1;

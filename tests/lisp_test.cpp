@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "talvex/catalogue.h"
-#include "talvex/tests/edited_tables.h"
 #include "talvex/script.h"
+#include "talvex/tests/edited_tables.h"
 #include "talvex/tests/work_folder.h"
-#include "tests/expected_script.h"
+#include "testbench/expected_script.h"
 #include "tests/lisp_check.h"
 
 namespace {

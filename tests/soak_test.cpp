@@ -1,5 +1,5 @@
 // The soak: a million random keys and mouse events (a fixed seed, so every run is the same)
-// through the whole of TALVEX under every check of the watched run (fuzz/talvex_watch.h),
+// through the whole of TALVEX under every check of the watched run (testbench/talvex_watch.h),
 // then the walk to END; the update script it writes must then run in the AutoLISP
 // stand-in and set exactly the changed variables. Built with the sanitizers, the run is a
 // tenth as long, which still covers every dialog many times over.
@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/fuzz_targets.h"
-#include "fuzz/talvex_watch.h"
 #include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
+#include "testbench/finding.h"
+#include "testbench/talvex_watch.h"
 #include "tests/lisp_check.h"
 #include "tests/sanitized.h"
 

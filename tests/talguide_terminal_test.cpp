@@ -9,7 +9,7 @@
 
 #include "pc/cp437.h"
 #include "talguide/document.h"
-#include "tmux.h"
+#include "testbench/tmux.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "lisp_check.h"
+#include "testbench/tmux.h"
 #include "tests/talvex_pane.h"
-#include "tmux.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
 #include "talvex/program.h"
 #include "talvex/script.h"
-#include "tests/expected_script.h"
-#include "tests/temp_folder.h"
-#include "tmux.h"
+#include "testbench/expected_script.h"
+#include "testbench/scripted_console.h"
+#include "testbench/temp_folder.h"
+#include "testbench/tmux.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/expected_script.h"
-#include "tmux.h"
+#include "testbench/expected_script.h"
+#include "testbench/tmux.h"
 
 namespace talvex_pane {
 

@@ -21,7 +21,7 @@
 
 #include "lisp_check.h"
 #include "talvex/catalogue.h"
-#include "tmux.h"
+#include "testbench/tmux.h"
 
 namespace {
 

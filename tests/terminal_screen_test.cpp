@@ -13,7 +13,7 @@
 
 #include "talvex/catalogue.h"
 #include "talvex/layout.h"
-#include "tmux.h"
+#include "testbench/tmux.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal_signals.h"
 #include "talvex/script.h"
-#include "tests/temp_folder.h"
-#include "tmux.h"
+#include "terminal/terminal_signals.h"
+#include "testbench/temp_folder.h"
+#include "testbench/tmux.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tmux.h"
+#include "testbench/tmux.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

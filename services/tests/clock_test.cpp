@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/clock.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void record(void* context) {
   pc::Machine& m = pc::machine();
   const pc::Frame f = m.frame();
   r.texts.push_back(pc::frame_text(f, ClockRow, ClockColumn, 10));
-  r.attributes.push_back(pc::frame_attribute(f, ClockRow, ClockColumn));
+  r.attributes.push_back(f.attribute(ClockRow, ClockColumn));
   r.ticks.push_back(m.tick_count());
   if (r.scribble) {
     for (int i = 0; i < 10; ++i) m.video()[((ClockRow - 1) * 80 + ClockColumn - 1 + i) * 2] = '#';
@@ -96,8 +96,8 @@ TEST_F(Clock, TheUserSeesTheSecondsCountAtRowFourColumnTwelve) {
   for (const pc::Frame& f : console.frames()) {
     const std::string t = pc::frame_text(f, ClockRow, ClockColumn, 10);
     if (t != Blanks && (shown.empty() || shown.back() != t)) shown.push_back(t);
-    EXPECT_EQ(f.character(ClockRow - 1, ClockColumn - 2), ' ');
-    EXPECT_EQ(f.character(ClockRow - 1, ClockColumn + 9), ' ');
+    EXPECT_EQ(f.character(ClockRow, ClockColumn - 1), ' ');
+    EXPECT_EQ(f.character(ClockRow, ClockColumn + 10), ' ');
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"10:00:00am", "10:00:01am", "10:00:02am", "10:00:03am"}));
 }
@@ -120,8 +120,8 @@ TEST_F(Clock, RemovalRestoresTheVectorAndBlanksTheCellsInTheClockAttribute) {
     EXPECT_EQ(machine.get_vector(0x1C), found);
     const pc::Frame f = machine.frame();
     EXPECT_EQ(cells(), Blanks);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(pc::frame_attribute(f, ClockRow, ClockColumn + i), 0x0E) << i;
-    EXPECT_EQ(pc::frame_attribute(f, ClockRow, ClockColumn + 10), 0x07);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(f.attribute(ClockRow, ClockColumn + i), 0x0E) << i;
+    EXPECT_EQ(f.attribute(ClockRow, ClockColumn + 10), 0x07);
 
     // Removed twice: nothing happens, and no tick writes the cells any more.
     machine.video()[((ClockRow - 1) * 80 + ClockColumn - 1) * 2] = 'Z';

@@ -9,9 +9,9 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "services/winparams.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 
@@ -136,8 +136,9 @@ TEST_F(Keys, TenSecondsOfWaitingMakeAboutOnePassATick) {
   pc::Machine m(console);
   m.set_vector(0x1C, pc::InterruptVector{[](void*) {}, nullptr});
   MOUSEMODE(1);
+  const long before = console.input_waits();
   EXPECT_EQ(GETKEY(), 'x');
-  const long passes = KeyPollPasses();
+  const long passes = console.input_waits() - before;
   std::cout << "GETKEY poll passes in 10 s of machine time: " << passes << "\n";
   RecordProperty("poll_passes_10s", static_cast<int>(passes));
   EXPECT_LE(passes, 200);
@@ -148,9 +149,10 @@ TEST_F(Keys, TenSecondsOfWaitingMakeAboutOnePassATick) {
   quiet.wait_ms(10000).key('x');
   pc::Machine unhooked(quiet);
   MOUSEMODE(1);
+  const long quiet_before = quiet.input_waits();
   EXPECT_EQ(GETKEY(), 'x');
-  EXPECT_LE(KeyPollPasses(), 12);
-  EXPECT_GE(KeyPollPasses(), 9);
+  EXPECT_LE(quiet.input_waits() - quiet_before, 12);
+  EXPECT_GE(quiet.input_waits() - quiet_before, 9);
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "services/lineedit.h"
 #include "services/winparams.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 
@@ -105,9 +105,9 @@ TEST_F(LineEdit, PaintsTheFieldOnlyAndKeepsAttributesWhileCharactersMove) {
   console.key(pc::key::Right).key('x').key(pc::key::Del).key(Enter);
   edit("abc");
   const pc::Frame f = machine.frame();
-  for (int c = 0; c < Length; ++c) EXPECT_EQ(pc::frame_attribute(f, Row, Column + c), 0x70) << c;
-  EXPECT_EQ(pc::frame_attribute(f, Row, Column - 1), 0x07);
-  EXPECT_EQ(pc::frame_attribute(f, Row, Column + Length), 0x07);
+  for (int c = 0; c < Length; ++c) EXPECT_EQ(f.attribute(Row, Column + c), 0x70) << c;
+  EXPECT_EQ(f.attribute(Row, Column - 1), 0x07);
+  EXPECT_EQ(f.attribute(Row, Column + Length), 0x07);
   EXPECT_EQ(text(), "axc");
 }
 

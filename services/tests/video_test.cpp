@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/video.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 
@@ -132,11 +132,11 @@ TEST(WinDraw, ShadowCellsChangeOnlyTheirAttribute) {
                           (column == c.side_column || column == c.side_column + 1);
         const bool strip = row == c.strip_row && column >= c.strip_first && column <= c.strip_last;
         if (in_box) {
-          EXPECT_EQ(pc::frame_attribute(f, row, column), 32) << row << "," << column;
+          EXPECT_EQ(f.attribute(row, column), 32) << row << "," << column;
           continue;
         }
-        EXPECT_EQ(f.character(row - 1, column - 1), backdrop(row, column)) << row << "," << column;
-        EXPECT_EQ(pc::frame_attribute(f, row, column), side || strip ? 0x08 : 0x1E) << row << "," << column;
+        EXPECT_EQ(f.character(row, column), backdrop(row, column)) << row << "," << column;
+        EXPECT_EQ(f.attribute(row, column), side || strip ? 0x08 : 0x1E) << row << "," << column;
         if (side || strip) ++shadow_cells;
       }
     }
@@ -172,7 +172,7 @@ TEST(WinDraw, FrameLinesClearTheInsideAndTheWindowIsRecorded) {
   EXPECT_EQ(pc::frame_text(g, 4, 2, 4), "\xC0\xC4\xC4\xD9");
   for (int row = 2; row <= 4; ++row) {
     EXPECT_EQ(pc::frame_text(g, row, 10, 4), "    ");
-    EXPECT_EQ(pc::frame_attribute(g, row, 13), 0x47);
+    EXPECT_EQ(g.attribute(row, 13), 0x47);
   }
 }
 
@@ -256,8 +256,8 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   WINPRINT("Help", row, centred);  // from column 8 of the working area
   const pc::Frame& f = rig.screen();
   EXPECT_EQ(pc::frame_text(f, 8, 18, 4), "Help");
-  EXPECT_EQ(f.character(7, 16), backdrop(8, 17));
-  EXPECT_EQ(pc::frame_attribute(f, 8, 18), 0x1F);
+  EXPECT_EQ(f.character(8, 17), backdrop(8, 17));
+  EXPECT_EQ(f.attribute(8, 18), 0x1F);
 
   p.HotKeyPos = 2;
   const int16_t column = 1;
@@ -265,7 +265,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   EXPECT_EQ(p.HotKeyPos, 0);
   const pc::Frame& g = rig.screen();
   EXPECT_EQ(pc::frame_text(g, 8, 11, 10), "ABCDEFGHIJ");
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(pc::frame_attribute(g, 8, 11 + i), i == 1 ? 0x1E : 0x1F);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(g.attribute(8, 11 + i), i == 1 ? 0x1E : 0x1F);
 
   // Centring only when the text leaves room: 17 of width 20 starts at column 1, 16 at 2.
   const int16_t title_row = -1, frame_column = 0;
@@ -276,7 +276,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   const pc::Frame& h = rig.screen();
   EXPECT_EQ(pc::frame_text(h, 5, 10, 19), "0123" + std::string(14, 'x') + static_cast<char>(backdrop(5, 28)));
   EXPECT_EQ(pc::frame_text(h, 6, 12, 16), std::string(16, 'y'));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(pc::frame_attribute(h, 5, 10 + i), 0x1F);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(h.attribute(5, 10 + i), 0x1F);
 
   // Nothing printed for an empty text, and nothing past the screen's edge.
   p.HotKeyPos = 3;

@@ -7,9 +7,9 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talguide/document.h"
 #include "talguide/viewer.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ void expect_page(const pc::Frame& frame, int top, uint8_t colour) {
     for (int column = 1; column <= 80; ++column) {
       const bool text = column >= 4 && column <= end;
       const char want = text ? line[static_cast<std::size_t>(column - 4)] : ' ';
-      ASSERT_EQ(static_cast<char>(frame.character(row - 1, column - 1)), want) << "row " << row << " column " << column;
-      ASSERT_EQ(frame.attribute(row - 1, column - 1), text ? colour : 0x07) << "row " << row << " column " << column;
+      ASSERT_EQ(static_cast<char>(frame.character(row, column)), want) << "row " << row << " column " << column;
+      ASSERT_EQ(frame.attribute(row, column), text ? colour : 0x07) << "row " << row << " column " << column;
     }
   }
 }
@@ -189,7 +189,7 @@ TEST(Viewer, EscLeavesABlankScreenWithTheCursorShown) {
     const pc::Frame& end = console.screen();
     for (int row = 1; row <= 25; ++row) {
       EXPECT_EQ(pc::frame_text(end, row, 1, 80), blanks(80));
-      for (int column = 1; column <= 80; ++column) ASSERT_EQ(pc::frame_attribute(end, row, column), 0x07);
+      for (int column = 1; column <= 80; ++column) ASSERT_EQ(end.attribute(row, column), 0x07);
     }
     EXPECT_TRUE(end.cursor_visible);
     EXPECT_EQ(end.cursor_row, 0);

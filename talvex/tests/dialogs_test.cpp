@@ -5,11 +5,11 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/dialogs.h"
 #include "talvex/program.h"
-#include "tests/screen_rig.h"
-#include "windows/wind_rez.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
+#include "textwindows/wind_rez.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ TEST_F(Confirm, MessageCentredAndChosenButtonBright) {
   console.then([&] {
     const pc::Frame& f = console.screen();
     EXPECT_EQ(pc::frame_text(f, 11, 30, 24), "About to abandon changes");  // even: 42 - 12
-    EXPECT_EQ(pc::frame_attribute(f, 11, 30), 0x1F);
-    EXPECT_EQ(pc::frame_attribute(f, 13, 31), 0x1F);
+    EXPECT_EQ(f.attribute(11, 30), 0x1F);
+    EXPECT_EQ(f.attribute(13, 31), 0x1F);
     EXPECT_EQ(pc::frame_text(f, 13, 43, 10), "< Cancel >");
-    EXPECT_EQ(pc::frame_attribute(f, 13, 43), 0x17);
+    EXPECT_EQ(f.attribute(13, 43), 0x17);
   });
   console.key(Tab).then([&] {
     EXPECT_EQ(attribute(13, 31), 0x17);

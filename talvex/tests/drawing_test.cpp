@@ -8,12 +8,12 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
 #include "talvex/drawing.h"
 #include "talvex/program.h"
 #include "talvex/tests/work_folder.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "services/keys.h"
 #include "talvex/catalogue.h"
 #include "talvex/editvalue.h"
 #include "talvex/program.h"
-#include "tests/screen_rig.h"
-#include "windows/wind_rez.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
+#include "textwindows/wind_rez.h"
 
 namespace {
 

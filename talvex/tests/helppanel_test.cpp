@@ -11,7 +11,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/helppanel.h"
 #include "talvex/textout.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
 #include "tools/helpsource.h"
 
 namespace {
@@ -64,9 +64,9 @@ class HelpPanelTest : public ::testing::Test, protected rig::ScreenRig {
         const bool panel = row >= 9 && row <= 23 && column >= 3 && column <= 63;
         if (panel) continue;
         const int cell = (row - 1) * 80 + column - 1;
-        ASSERT_EQ(screen.character(row - 1, column - 1), static_cast<uint8_t>('A' + cell % 26))
+        ASSERT_EQ(screen.character(row, column), static_cast<uint8_t>('A' + cell % 26))
             << "row " << row << " column " << column;
-        ASSERT_EQ(pc::frame_attribute(screen, row, column), PatternAttr) << "row " << row << " column " << column;
+        ASSERT_EQ(screen.attribute(row, column), PatternAttr) << "row " << row << " column " << column;
       }
     }
     for (int n = 1; n <= 15; ++n) {
@@ -74,7 +74,7 @@ class HelpPanelTest : public ::testing::Test, protected rig::ScreenRig {
       expected.resize(61, ' ');
       EXPECT_EQ(pc::frame_text(screen, n + 8, 3, 61), expected) << "position " << n;
       for (int column = 3; column <= 63; ++column)
-        ASSERT_EQ(pc::frame_attribute(screen, n + 8, column), 0x7E) << "position " << n << " column " << column;
+        ASSERT_EQ(screen.attribute(n + 8, column), 0x7E) << "position " << n << " column " << column;
     }
   }
 

@@ -12,14 +12,14 @@
 
 #include "pc/keycodes.h"
 #include "pc/machine.h"
-#include "pc/scripted_console.h"
 #include "talvex/catalogue.h"
-#include "talvex/layout.h"
 #include "talvex/dialogs.h"
+#include "talvex/layout.h"
 #include "talvex/program.h"
 #include "talvex/tests/work_folder.h"
-#include "tests/expected_script.h"
-#include "tests/screen_rig.h"
+#include "testbench/expected_script.h"
+#include "testbench/screen_rig.h"
+#include "testbench/scripted_console.h"
 
 namespace {
 
@@ -132,9 +132,9 @@ TEST_F(Talvex, StartScreenCellForCell) {
   const pc::Frame& f = console.screen();
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
-      ASSERT_EQ(f.character(r - 1, c - 1), static_cast<uint8_t>(e.chars[r - 1][c - 1]))
+      ASSERT_EQ(f.character(r, c), static_cast<uint8_t>(e.chars[r - 1][c - 1]))
           << "character at row " << r << ", column " << c;
-      ASSERT_EQ(f.attribute(r - 1, c - 1), static_cast<uint8_t>(e.attrs[r - 1][c - 1]))
+      ASSERT_EQ(f.attribute(r, c), static_cast<uint8_t>(e.attrs[r - 1][c - 1]))
           << "attribute at row " << r << ", column " << c;
     }
   }

@@ -16,7 +16,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/tests/edited_tables.h"
 #include "talvex/tests/work_folder.h"
-#include "tests/expected_script.h"
+#include "testbench/expected_script.h"
 
 namespace {
 

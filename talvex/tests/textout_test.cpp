@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "talvex/textout.h"
-#include "tests/screen_rig.h"
+#include "testbench/screen_rig.h"
 
 namespace {
 
@@ -19,10 +19,10 @@ TEST_F(TextOutTest, WritesInTheColourAndLeavesTheCursorAfterTheText) {
   WriteText("\xC4!");  // any byte is a character: no line feed, no control codes
   const pc::Frame f = machine.frame();
   EXPECT_EQ(pc::frame_text(f, 3, 12, 12), "05-05-1992\xC4!");
-  EXPECT_EQ(pc::frame_attribute(f, 3, 12), 0x4E);
-  EXPECT_EQ(pc::frame_attribute(f, 3, 23), 0x4E);
+  EXPECT_EQ(f.attribute(3, 12), 0x4E);
+  EXPECT_EQ(f.attribute(3, 23), 0x4E);
   EXPECT_EQ(pc::frame_text(f, 3, 24, 1), " ");
-  EXPECT_EQ(pc::frame_attribute(f, 3, 24), 0x07);
+  EXPECT_EQ(f.attribute(3, 24), 0x07);
   EXPECT_EQ(f.cursor_row, 2);
   EXPECT_EQ(f.cursor_column, 23);
 }

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "talvex/fatal.h"
-#include "tests/temp_folder.h"
+#include "testbench/temp_folder.h"
 
 // The message of the FatalError that run throws, or "" when it throws none.
 inline std::string FatalMessage(void (*run)()) {

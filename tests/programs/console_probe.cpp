@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/terminal_main.h"
+#include "terminal/terminal_main.h"
 
 namespace {
 

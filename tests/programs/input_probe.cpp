@@ -12,10 +12,10 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/terminal_main.h"
 #include "services/keys.h"
-#include "windows/inptwind.h"
-#include "windows/wind_rez.h"
+#include "terminal/terminal_main.h"
+#include "textwindows/inptwind.h"
+#include "textwindows/wind_rez.h"
 
 namespace {
 

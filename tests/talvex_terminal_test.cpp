@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -639,6 +641,9 @@ TEST(TalvexInTerminal, AltDChangesNothingInTheListOrInTheInputWindow) {
   ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("aflags"); })) << s.pane().screen();
   ASSERT_TRUE(s.typed("5", "5"));
   s.pane().keys("M-d");
+  // M-d shows nothing to wait for, and a key that comes while it is being read is typed
+  // ahead and thrown away, as on the PC; so the next one waits a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(s.typed("6", "56")) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return !s.input_window_on("aflags") && s.value() == "56"; })) << s.pane().screen();
 }

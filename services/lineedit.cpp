@@ -85,9 +85,15 @@ class LineEditor {
   // Acts on one key; false when the key ends editing.
   bool act(uint16_t key) {
     const auto character = static_cast<uint8_t>(key & 0xFF);
-    if (character == 0 && would_edit_the_shown_start(key)) {
-      FieldParams.ExitCode = ExitLongerValue;
-      return false;
+    if (character == 0 && holds_a_longer_value()) {
+      // Del and Ins would edit the shown start in place: the caller says how to change it.
+      // Right and End would only lead there; they stay where they are, so that the pointer
+      // drifting right over the field, which reaches here as Right, changes nothing.
+      if (key == pc::key::Del || key == pc::key::Ins) {
+        FieldParams.ExitCode = ExitLongerValue;
+        return false;
+      }
+      if (key == pc::key::Right || key == pc::key::End) return true;
     }
     if (character != 0) {
       act_on_character(character);
@@ -135,11 +141,9 @@ class LineEditor {
   }
 
  private:
-  // The keys that clear the first-key flag and leave the old text to be edited.
-  bool would_edit_the_shown_start(uint16_t key) const {
-    if (FieldParams.FldMore == 0 || !first_key_ || FieldParams.TextLen == 0) return false;
-    return key == pc::key::Right || key == pc::key::End || key == pc::key::Del || key == pc::key::Ins;
-  }
+  // The field still shows the start of a value longer than itself, untouched: it can only be
+  // kept or replaced whole.
+  bool holds_a_longer_value() const { return FieldParams.FldMore != 0 && first_key_ && FieldParams.TextLen != 0; }
 
   void act_on_character(uint8_t character) {
     switch (character) {

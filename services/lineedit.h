@@ -24,8 +24,9 @@ struct FieldParamsBlock {
 extern FieldParamsBlock FieldParams;
 
 // ExitCode when, with FldMore set, a key would have edited the shown start of the longer
-// value in place (Right, End, Del or Ins before any other change): that would drop the
-// rest of it unseen. Typing a new text, Space first or Ctrl+E replace the value whole.
+// value in place (Del or Ins before any other change): that would drop the rest of it
+// unseen. Right and End do nothing then, since they would only lead there. Typing a new
+// text, Space first or Ctrl+E replace the value whole.
 constexpr int16_t ExitLongerValue = 1;
 
 // Back to the values at program start (tests).

@@ -151,7 +151,7 @@ TEST_F(EditValue, NoValueChangesUnlessTheUserChangesIt) {
 
   console = pc::ScriptedConsole();
   int windows = 0;
-  console.key(Right).then([&] {
+  console.key(Right).key(Del).then([&] {
     EXPECT_NE(text(13, 1, 80).find("The value is longer than the field: type a new one to replace it whole."),
               std::string::npos)
         << text(13, 1, 80);

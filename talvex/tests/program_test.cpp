@@ -436,9 +436,9 @@ TEST_F(Talvex, EnterOnAnUntouchedValueChangesNothing) {
     EXPECT_EQ(text(14, 31, 21), point.substr(0, 20) + "\x1A") << "the start, and an arrow: more follows";
   });
   console.key(Enter);
-  // End would edit the shown start in part: the message says how to change it, and the
-  // window comes again.
-  console.key(Enter).key(End).then([this] {
+  // Del would edit the shown start in part: the message says how to change it, and the
+  // window comes again. End before it does nothing.
+  console.key(Enter).key(End).key(Del).then([this] {
     EXPECT_NE(text(13, 1, 80).find("The value is longer than the field: type a new one to replace it whole."),
               std::string::npos)
         << text(13, 1, 80);

@@ -632,7 +632,13 @@ TEST(TalvexInTerminal, AltDChangesNothingInTheListOrInTheInputWindow) {
   ASSERT_TRUE(s.bar_after("a", "aflags"));
   ASSERT_TRUE(s.pick("aflags"));
   const auto before = without_clock(s.cells());
-  s.pane().keys("M-d");
+  // M-d shows nothing to wait for, and a key that comes while it is being read is typed
+  // ahead and thrown away, as on the PC; so the key after it waits a moment.
+  const auto read_unseen = [&s] {
+    s.pane().keys("M-d");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  read_unseen();
   // The next key shows that M-d was read and did nothing: Down moves one row from aflags.
   ASSERT_TRUE(s.bar_after("Down", name_of(2))) << s.pane().screen();
   ASSERT_TRUE(s.bar_after("Up", "aflags")) << s.pane().screen();
@@ -640,10 +646,7 @@ TEST(TalvexInTerminal, AltDChangesNothingInTheListOrInTheInputWindow) {
 
   ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("aflags"); })) << s.pane().screen();
   ASSERT_TRUE(s.typed("5", "5"));
-  s.pane().keys("M-d");
-  // M-d shows nothing to wait for, and a key that comes while it is being read is typed
-  // ahead and thrown away, as on the PC; so the next one waits a moment.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  read_unseen();
   ASSERT_TRUE(s.typed("6", "56")) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return !s.input_window_on("aflags") && s.value() == "56"; })) << s.pane().screen();
 }

@@ -6,10 +6,8 @@
 #include <string>
 
 #include "talvex/drawing.h"
-#include "talvex/program.h"
 #include "talvex/watch.h"
 #include "terminal/command_line.h"
-#include "terminal/terminal_main.h"
 
 int main(int argc, char** argv) {
   pc::WatchOption watch;
@@ -33,10 +31,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return pc::run_on_terminal("talvex", [](pc::Machine&) {
-    std::string message;
-    const int code = RunTalvex(message);
-    if (!message.empty()) pc::exit_message("talvex: " + message);
-    return code;
-  });
+  return RunTalvexOnTerminal();
 }

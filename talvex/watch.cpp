@@ -172,6 +172,12 @@ int RunOnce() {
   // Keys typed while it waited were for the shell, not for TALVEX.
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   ResetTalvex();
+  return RunTalvexOnTerminal();
+}
+
+}  // namespace
+
+int RunTalvexOnTerminal() {
   return pc::run_on_terminal("talvex", [](pc::Machine&) {
     std::string message;
     const int code = RunTalvex(message);
@@ -179,8 +185,6 @@ int RunOnce() {
     return code;
   });
 }
-
-}  // namespace
 
 int WatchFolder(const std::string& folder) {
   try {

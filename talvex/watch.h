@@ -11,3 +11,7 @@
 // in the state it was found in; a run ended by a signal ends the process as TALVEX alone
 // does. A talvex.dat that cannot be read is reported by its run and waited past.
 int WatchFolder(const std::string& folder);
+
+// TALVEX on the terminal, as the program runs it and as each of the watch's requests does:
+// the exit status, a file error's one line printed once the terminal is given back.
+int RunTalvexOnTerminal();

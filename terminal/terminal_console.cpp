@@ -199,8 +199,8 @@ void TerminalConsole::release() {
   const terminal_signals::BackgroundTtyAllowed giving_back;
   if (t_->screen) {
     if (hung_up_) {
-      // The tty may be gone or stuck: one attempt that cannot block.
-      if (t_->own_description) fcntl(t_->out_fd, F_SETFL, fcntl(t_->out_fd, F_GETFL) | O_NONBLOCK);
+      // The tty may be gone or stuck: one attempt, which cannot block on our own
+      // description (non-blocking since the console opened it).
       terminal_signals::send_restore_bytes();
     } else if (t_->taken) {
       send(restore_sequence());

@@ -624,15 +624,40 @@ DxfDrawing ParseDxf(const std::string& name, const std::function<std::size_t(std
   return drawing;
 }
 
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes it: 0, or the errno of the close.
+  int close() {
+    const int result = ::close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+int64_t MtimeNs(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 DxfDrawing ReadDxf(const std::string& path) {
   const auto fail = [&](const std::string& reason) -> void { throw FatalError(path + ": " + reason); };
   // Non-blocking, so that a FIFO by that name cannot hold the start waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fail(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) fail(std::strerror(errno));
+  const int fd = file.get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) fail(std::strerror(errno));
   if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR));
@@ -655,7 +680,7 @@ DxfDrawing ReadDxf(const std::string& path) {
   });
   if (error != 0) fail(std::strerror(error));
   drawing.size = st.st_size;
-  drawing.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  drawing.mtime_ns = MtimeNs(st);
   return drawing;
 }
 
@@ -807,30 +832,6 @@ std::string EditedPrefix(const DxfDrawing& drawing, const std::vector<DxfChange>
 }
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes it: 0, or the errno of the close.
-  int close() {
-    const int result = ::close(fd_) == 0 ? 0 : errno;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-int64_t MtimeNs(const struct stat& st) {
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 
 // The rest of `from` after `offset` onto the end of `to`: copy_file_range where the two
 // files' system can, else through a buffer. 0, or the errno of what failed.

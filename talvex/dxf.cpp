@@ -911,9 +911,5 @@ void WriteDxf(const DxfDrawing& drawing, const std::string& new_prefix) {
     ::unlink(temporary.c_str());
     fail(std::strerror(error));
   }
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    ::fsync(folder_fd);
-    ::close(folder_fd);
-  }
+  SyncFolder(folder);
 }

@@ -1,6 +1,7 @@
-// The held signals and the whole write of the file writers.
+// The held signals, the whole write and the folder sync of the file writers.
 #include "talvex/safe_write.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,4 +34,12 @@ int WriteAll(int fd, std::string_view text) {
     done += static_cast<std::size_t>(wrote);
   }
   return 0;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }

@@ -1,9 +1,10 @@
-// What the program's file writers share: the signals held while a file is written, and a
-// write that goes on until everything is written.
+// What the program's file writers share: the signals held while a file is written, a
+// write that goes on until everything is written, and the sync of the folder that names it.
 #pragma once
 
 #include <signal.h>
 
+#include <string>
 #include <string_view>
 
 // While a new file is written: the signals that end the program or stop it wait until
@@ -22,3 +23,7 @@ class WriteGuard {
 
 // Writes all of `text` to fd: 0, or the errno of what failed.
 int WriteAll(int fd, std::string_view text);
+
+// A new name reaches the disk with its folder; a folder that cannot be synced still holds
+// the complete file.
+void SyncFolder(const std::string& folder);

@@ -214,16 +214,6 @@ int LinkInPlace(int fd, const std::string& script) {
   return EEXIST;
 }
 
-// The new name reaches the disk with the folder; a folder that cannot be synced still
-// holds a complete script.
-void SyncFolder() {
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-}
-
 // The script written to a file without a name and then linked in as `script`, so that no
 // temporary file stays behind whatever kills the program. False when this file system
 // cannot do that, and nothing has changed.
@@ -238,7 +228,7 @@ bool WriteUnnamed(const std::string& script, const std::string& text, mode_t mod
   }
   error = CloseAfter(fd, error);
   if (error != 0) Fail(script, error);
-  SyncFolder();
+  SyncFolder(".");
   return true;
 }
 
@@ -313,5 +303,5 @@ void WRITESCRIPT() {
     ::unlink(temporary.c_str());
     Fail(script, error);
   }
-  SyncFolder();
+  SyncFolder(".");
 }

@@ -179,8 +179,6 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // An integer as DXF writes one: an optional sign and digits, within 16 bits.
 bool IsInteger(std::string_view s) {
   const bool negative = !s.empty() && s.front() == '-';

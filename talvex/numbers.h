@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+// An ASCII decimal digit, whatever the locale.
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // `text` as an AutoLISP integer, without leading zeros, when it is digits only and its
 // value is at most `highest`.
 std::optional<std::string> AutoLispInteger(const std::string& text, long highest);

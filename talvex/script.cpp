@@ -48,7 +48,6 @@ constexpr const char* Tail[] = {
     "($$$)",
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 bool IsControl(char c) {
   const auto code = static_cast<unsigned char>(c);

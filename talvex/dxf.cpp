@@ -15,6 +15,7 @@
 
 #include "talvex/numbers.h"
 #include "talvex/safe_write.h"
+#include "textwindows/kit_rules.h"
 
 namespace {
 
@@ -213,14 +214,6 @@ bool IsReal(std::string_view s) {
   return i == s.size();
 }
 
-std::string Upper(std::string_view s) {
-  std::string upper(s);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 // The value groups of a kind, first code given.
 std::vector<int16_t> GroupCodes(Kind kind, int16_t code) {
   switch (kind) {
@@ -405,7 +398,7 @@ void TakeHeaderVariable(const PairReader& reader, DxfDrawing& drawing, const std
       if (!r10 || entry.r10_name != name) continue;
       kind = entry.r10_kind;
       code = kind == Kind::Angle ? 50 : kind == Kind::Point2 ? 10 : 70;
-    } else if (entry.place != Place::Header || "$" + Upper(entry.name) != name) {
+    } else if (entry.place != Place::Header || "$" + kit::upper_case(std::string(entry.name)) != name) {
       continue;
     }
     const std::vector<int16_t> codes = GroupCodes(kind, code);
@@ -490,7 +483,7 @@ std::size_t ReadViewport(PairReader& reader, DxfDrawing& drawing) {
       Groups entry = ReadGroups(reader, false);
       bool active = false;
       for (const Pair& p : entry.pairs) {
-        if (p.code == 2) active = Upper(reader.Value(p)) == "*ACTIVE";
+        if (p.code == 2) active = kit::upper_case(std::string(reader.Value(p))) == "*ACTIVE";
       }
       if (active) {
         if (!entry.more) return 0;  // the file ends inside its tables: the entry may be cut
@@ -790,7 +783,7 @@ std::string EditedPrefix(const DxfDrawing& drawing, const std::vector<DxfChange>
       }
     } else if (stored.state == State::Absent) {
       const bool r10_viewport = entry.place == Place::Viewport;
-      const std::string name = r10_viewport ? std::string(entry.r10_name) : "$" + Upper(entry.name);
+      const std::string name = r10_viewport ? std::string(entry.r10_name) : "$" + kit::upper_case(std::string(entry.name));
       const int16_t first = r10_viewport ? (stored.kind == Kind::Angle ? 50 : stored.kind == Kind::Point2 ? 10 : 70) : entry.code;
       const std::vector<int16_t> codes = GroupCodes(stored.kind, first);
       const std::vector<std::string> texts = LineTexts(stored.kind, change.value, {});

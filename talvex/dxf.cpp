@@ -224,6 +224,17 @@ std::vector<int16_t> GroupCodes(Kind kind, int16_t code) {
   }
 }
 
+// The HEADER name of each catalogue entry: $ and the name in capitals. Made once, since
+// every variable of a file's header is looked for among them.
+const std::array<std::string, VariableCount>& HeaderNames() {
+  static const std::array<std::string, VariableCount> names = [] {
+    std::array<std::string, VariableCount> made;
+    for (std::size_t k = 0; k < DxfTable.size(); ++k) made[k] = "$" + kit::upper_case(std::string(DxfTable[k].name));
+    return made;
+  }();
+  return names;
+}
+
 struct Pair {
   int16_t code;
   std::size_t code_offset;  // the start of the code line
@@ -398,7 +409,7 @@ void TakeHeaderVariable(const PairReader& reader, DxfDrawing& drawing, const std
       if (!r10 || entry.r10_name != name) continue;
       kind = entry.r10_kind;
       code = kind == Kind::Angle ? 50 : kind == Kind::Point2 ? 10 : 70;
-    } else if (entry.place != Place::Header || "$" + kit::upper_case(std::string(entry.name)) != name) {
+    } else if (entry.place != Place::Header || HeaderNames()[k] != name) {
       continue;
     }
     const std::vector<int16_t> codes = GroupCodes(kind, code);
@@ -783,7 +794,7 @@ std::string EditedPrefix(const DxfDrawing& drawing, const std::vector<DxfChange>
       }
     } else if (stored.state == State::Absent) {
       const bool r10_viewport = entry.place == Place::Viewport;
-      const std::string name = r10_viewport ? std::string(entry.r10_name) : "$" + kit::upper_case(std::string(entry.name));
+      const std::string name = r10_viewport ? std::string(entry.r10_name) : HeaderNames()[change.index];
       const int16_t first = r10_viewport ? (stored.kind == Kind::Angle ? 50 : stored.kind == Kind::Point2 ? 10 : 70) : entry.code;
       const std::vector<int16_t> codes = GroupCodes(stored.kind, first);
       const std::vector<std::string> texts = LineTexts(stored.kind, change.value, {});

@@ -235,6 +235,9 @@ const std::array<std::string, VariableCount>& HeaderNames() {
   return names;
 }
 
+// The first value group of a viewport variable that R10 keeps in its HEADER.
+int16_t R10FirstCode(Kind kind) { return kind == Kind::Angle ? 50 : kind == Kind::Point2 ? 10 : 70; }
+
 struct Pair {
   int16_t code;
   std::size_t code_offset;  // the start of the code line
@@ -408,7 +411,7 @@ void TakeHeaderVariable(const PairReader& reader, DxfDrawing& drawing, const std
     if (entry.place == Place::Viewport) {
       if (!r10 || entry.r10_name != name) continue;
       kind = entry.r10_kind;
-      code = kind == Kind::Angle ? 50 : kind == Kind::Point2 ? 10 : 70;
+      code = R10FirstCode(kind);
     } else if (entry.place != Place::Header || HeaderNames()[k] != name) {
       continue;
     }
@@ -795,7 +798,7 @@ std::string EditedPrefix(const DxfDrawing& drawing, const std::vector<DxfChange>
     } else if (stored.state == State::Absent) {
       const bool r10_viewport = entry.place == Place::Viewport;
       const std::string name = r10_viewport ? std::string(entry.r10_name) : HeaderNames()[change.index];
-      const int16_t first = r10_viewport ? (stored.kind == Kind::Angle ? 50 : stored.kind == Kind::Point2 ? 10 : 70) : entry.code;
+      const int16_t first = r10_viewport ? R10FirstCode(stored.kind) : entry.code;
       const std::vector<int16_t> codes = GroupCodes(stored.kind, first);
       const std::vector<std::string> texts = LineTexts(stored.kind, change.value, {});
       added += CodeLine(drawing, 9) + drawing.line_end + name + drawing.line_end;

@@ -533,13 +533,11 @@ DxfDrawing ParseDxf(const std::string& name, const std::function<std::size_t(std
   // The header's variables, their groups checked once the version is known.
   struct Variable {
     std::string name;
-    std::size_t name_line;
     std::vector<Pair> pairs;
   };
   std::vector<Variable> variables;
   std::set<std::string> names;
   bool have = reader.Next(pair);
-  bool first_9 = true;
   for (;;) {
     if (!have) reader.Fail("ends inside the HEADER section");
     if (pair.code == 0) {
@@ -551,14 +549,13 @@ DxfDrawing ParseDxf(const std::string& name, const std::function<std::size_t(std
       break;
     }
     if (pair.code != 9) reader.FailAt(reader.line_number(), "group " + std::to_string(pair.code) + " before any $NAME in HEADER");
-    if (first_9) {
+    if (variables.empty()) {
       drawing.code_sample = std::string(reader.View({pair.code_offset, pair.value.offset - pair.code_offset}));
       while (!drawing.code_sample.empty() && (drawing.code_sample.back() == '\n' || drawing.code_sample.back() == '\r')) {
         drawing.code_sample.pop_back();
       }
-      first_9 = false;
     }
-    Variable variable{std::string(reader.Value(pair)), reader.line_number(), {}};
+    Variable variable{std::string(reader.Value(pair)), {}};
     if (!names.insert(variable.name).second) reader.Fail(variable.name + " is in the HEADER twice");
     Groups groups = ReadGroups(reader, true);
     variable.pairs = std::move(groups.pairs);

@@ -7,7 +7,6 @@
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "talvex/editvalue.h"
-#include "textwindows/wind_rez.h"
 
 namespace {
 
@@ -91,11 +90,7 @@ bool SAVEDRAWING() {
   } catch (const FatalError& error) {
     std::string reason = error.what();
     if (reason.compare(0, Drawing->path.size() + 2, Drawing->path + ": ") == 0) reason.erase(0, Drawing->path.size() + 2);
-    std::string answer;
-    int16_t row = 100;
-    int16_t column = 100;
-    const std::string text = ShortName(20) + ": " + reason;
-    MessageBox(text.substr(0, 70), "", answer, row, column, 87, 22);
+    ShowMessage((ShortName(20) + ": " + reason).substr(0, 70));
     return false;
   }
   return true;

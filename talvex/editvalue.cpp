@@ -27,15 +27,14 @@ namespace {
 // drop what the field cannot show.
 constexpr const char* LongerValueMessage = "The value is longer than the field: type a new one to replace it whole.";
 
-// A one-line message in the value editor's colours; any key closes it.
+}  // namespace
+
 void ShowMessage(const std::string& text) {
   std::string answer;
   int16_t message_row = 100;
   int16_t message_column = 100;
   MessageBox(text, "", answer, message_row, message_column, 87, 22);
 }
-
-}  // namespace
 
 bool EDITVALUE(int16_t row) {
   const std::string caption = "@" + RowName[row];

@@ -22,3 +22,6 @@ extern const StoredForm* StoredValueForm;
 
 // Whether `value` passes the checks of its type code.
 bool ValuePasses(const std::string& type_code, const std::string& value);
+
+// A one-line message in the value editor's colours; any key closes it.
+void ShowMessage(const std::string& text);

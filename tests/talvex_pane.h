@@ -68,6 +68,9 @@ inline bool leave(tmux::Pane& pane, bool end) {
   for (int i = 0; i < (end ? 7 : 5); ++i) press(pane, "Down");
   pane.keys("Enter");
   if (!pane.shows(end ? "Okay to save changes ?" : "About to abandon changes")) return false;
+  // The box's text is up before the box waits for its key; a key before that is typed
+  // ahead and thrown away.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   pane.keys("Enter");
   return true;
 }

@@ -229,7 +229,7 @@ std::vector<int16_t> GroupCodes(Kind kind, int16_t code) {
 const std::array<std::string, VariableCount>& HeaderNames() {
   static const std::array<std::string, VariableCount> names = [] {
     std::array<std::string, VariableCount> made;
-    for (std::size_t k = 0; k < DxfTable.size(); ++k) made[k] = "$" + kit::upper_case(std::string(DxfTable[k].name));
+    for (std::size_t k = 0; k < DxfTable.size(); ++k) made[k].append("$").append(kit::upper_case(std::string(DxfTable[k].name)));
     return made;
   }();
   return names;

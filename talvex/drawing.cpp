@@ -14,6 +14,7 @@ std::optional<DxfDrawing> Drawing;
 
 constexpr const char* NotInFile = "not in this file";
 constexpr const char* NotStored = "not stored in a drawing";
+constexpr const char* Dropped = "not in this release's drawings";
 
 std::size_t Index(int16_t row) { return static_cast<std::size_t>(row - FirstVariableRow); }
 
@@ -24,7 +25,13 @@ std::string EditText(int16_t row) {
   return absent && RowChanged[row] == 0 ? std::string() : RowValue[row];
 }
 
-bool Fits(int16_t row, const std::string& value) { return DxfValueFits(*Drawing, Index(row), value); }
+// A text the file's encoding cannot hold says why before the window reopens.
+bool Fits(int16_t row, const std::string& value) {
+  std::string why;
+  if (DxfValueFits(*Drawing, Index(row), value, &why)) return true;
+  if (Drawing->values[Index(row)].kind == DxfKind::Text) ShowMessage(why.substr(0, 70));
+  return false;
+}
 
 constexpr StoredForm DrawingForm{EditText, Fits};
 
@@ -61,13 +68,18 @@ void LOADDRAWING() {
         RowValue[row] = NotStored;
         RowType[row] = "RO";
         break;
+      case DxfValue::State::Dropped:
+        RowValue[row] = Dropped;
+        RowType[row] = "RO";
+        break;
       case DxfValue::State::Missing:
         RowValue[row] = NotInFile;
         RowType[row] = "RO";
         break;
       case DxfValue::State::Absent: RowValue[row] = NotInFile; break;
       case DxfValue::State::Present:
-        RowValue[row] = value.text;
+        // A text the editor cannot show says why, in its place.
+        RowValue[row] = value.note.empty() ? value.text : value.note;
         if (value.read_only) RowType[row] = "RO";
         break;
     }
@@ -80,13 +92,21 @@ std::string SaveQuestion() {
   return "Save to " + ShortName(18) + " ?";
 }
 
+bool DrawingIsReadOnly() { return Drawing.has_value() && !Drawing->read_only.empty(); }
+
+void SHOWDRAWINGNOTE() {
+  if (DrawingIsReadOnly()) ShowMessage((ShortName(20) + " is read-only: " + Drawing->read_only).substr(0, 70));
+}
+
+void NOTHINGTOSAVE() { ShowMessage((ShortName(20) + " is read-only: nothing can be written").substr(0, 70)); }
+
 bool SAVEDRAWING() {
   std::vector<DxfChange> changes;
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[row] == 1 && IsWritableType(RowType[row])) changes.push_back({Index(row), RowValue[row]});
   }
   try {
-    WriteDxf(*Drawing, EditedPrefix(*Drawing, changes));
+    SaveDxf(*Drawing, changes);
   } catch (const FatalError& error) {
     std::string reason = error.what();
     if (reason.compare(0, Drawing->path.size() + 2, Drawing->path + ": ") == 0) reason.erase(0, Drawing->path.size() + 2);

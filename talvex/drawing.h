@@ -1,5 +1,5 @@
-// TALVEX on a drawing file (talvex DRAWING.dxf): the rows filled from the variables an
-// R10-R12 DXF stores instead of from talvex.dat, and END writing the changed ones back
+// TALVEX on a drawing file (talvex DRAWING.dxf): the rows filled from the variables a DXF
+// drawing of R10 to 2018 stores instead of from talvex.dat, and END writing the changed ones back
 // into the file instead of the update script.
 #pragma once
 
@@ -15,8 +15,15 @@ bool DrawingIsOpen();
 // Start-up's filling of the row tables from the open drawing, in place of LOADVALUES:
 // stored values in the editor's forms, "not in this file" for a HEADER variable it lacks
 // (editable: it is added when set), "not stored in a drawing" for the variables that no
-// drawing holds, read-only. Edits then start from and are checked against the file's forms.
+// drawing holds and "not in this release's drawings" for those its release dropped,
+// read-only. Edits then start from and are checked against the file's forms.
 void LOADDRAWING();
+
+// Whether the open drawing may not be written: a one-line note at the start says why
+// (SHOWDRAWINGNOTE), and END says that nothing can be written (NOTHINGTOSAVE).
+bool DrawingIsReadOnly();
+void SHOWDRAWINGNOTE();
+void NOTHINGTOSAVE();
 
 // The END confirmation's question, naming the file.
 std::string SaveQuestion();

@@ -111,6 +111,7 @@ void StartUp() {
     LOADVALUES();
   }
   OpenMainWindows();
+  if (DrawingIsOpen()) SHOWDRAWINGNOTE();
 }
 
 // Every way out but a closed terminal: the clock off first, so no late tick writes over
@@ -143,7 +144,9 @@ Pass OnePass() {
   if (CurrentRow == QuitRow && Confirmed("About to abandon changes")) return Pass::Quit;
   if (CurrentRow == HelpRow) HELPBOX();
   if (CurrentRow == InfoRow) INFOBOX();
-  if (CurrentRow == EndRow && Confirmed(DrawingIsOpen() ? SaveQuestion() : "Okay to save changes ?")) {
+  if (CurrentRow == EndRow && DrawingIsReadOnly()) {
+    NOTHINGTOSAVE();
+  } else if (CurrentRow == EndRow && Confirmed(DrawingIsOpen() ? SaveQuestion() : "Okay to save changes ?")) {
     // A drawing that could not be written keeps the edits on screen, to QUIT or try again.
     if (!DrawingIsOpen()) {
       WRITESCRIPT();

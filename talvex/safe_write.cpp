@@ -43,3 +43,12 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
   }
 }
+
+int LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  // Without CAP_DAC_READ_SEARCH the empty path gives ENOENT, and /proc's link to the
+  // descriptor is the way; without /proc neither is.
+  if (errno != ENOENT) return errno;
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}

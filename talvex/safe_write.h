@@ -24,6 +24,11 @@ class WriteGuard {
 // Writes all of `text` to fd: 0, or the errno of what failed.
 int WriteAll(int fd, std::string_view text);
 
+// Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`, which must not
+// exist yet: 0, or the errno of what failed; ENOENT, EPERM or EOPNOTSUPP where this process
+// or file system cannot name an unnamed file (no /proc, no CAP_DAC_READ_SEARCH).
+int LinkUnnamed(int fd, const std::string& path);
+
 // A new name reaches the disk with its folder; a folder that cannot be synced still holds
 // the complete file.
 void SyncFolder(const std::string& folder);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "talvex/tests/work_folder.h"
+#include "textwindows/kit_rules.h"
 
 namespace {
 
@@ -51,6 +53,77 @@ std::vector<std::pair<std::string, std::string>> ChangedLines(const std::string&
     if (a[i] != b[i]) changed.emplace_back(a[i], b[i]);
   }
   return changed;
+}
+
+
+// The releases' fixtures (made by make_releases.py with ezdxf): each release ASCII and binary.
+const char* const ReleaseFixtures[] = {
+    "ac1009", "ac1012", "ac1014", "ac1015", "ac1018", "ac1021", "ac1024", "ac1027", "ac1032",
+};
+
+// A walk over a file's groups, independent of the reader: where each value lies.
+struct GroupWalk {
+  const std::string& bytes;
+  bool binary;
+  int code_bytes;
+  std::size_t at;
+
+  // The code of the next group, `at` then at its value.
+  int Code() {
+    int code = 0;
+    if (!binary) {
+      const std::size_t end = bytes.find('\n', at);
+      code = std::stoi(bytes.substr(at, end - at));
+      at = end + 1;
+    } else if (code_bytes == 2) {
+      code = static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+      at += 2;
+    } else {
+      code = static_cast<unsigned char>(bytes[at++]);
+    }
+    return code;
+  }
+  // The value of a group of `code`: its offset and length, `at` then past it.
+  std::pair<std::size_t, std::size_t> Value(int code) {
+    const std::size_t start = at;
+    std::size_t length = 0;
+    if (!binary) {
+      length = bytes.find('\n', at) - at;
+      if (length > 0 && bytes[at + length - 1] == '\r') --length;
+      at = bytes.find('\n', at) + 1;
+    } else if ((code >= 10 && code < 60) || (code >= 110 && code < 150) || (code >= 210 && code < 240)) {
+      length = 8;
+      at += 8;
+    } else if ((code >= 60 && code < 80) || (code >= 270 && code < 290) || (code >= 370 && code < 390)) {
+      length = 2;
+      at += 2;
+    } else if (code >= 90 && code < 100) {
+      length = 4;
+      at += 4;
+    } else if (code >= 290 && code < 300) {
+      length = 1;
+      at += 1;
+    } else if (code >= 160 && code < 170) {
+      length = 8;
+      at += 8;
+    } else {
+      length = bytes.find('\0', at) - at;
+      at += length + 1;
+    }
+    return {start, length};
+  }
+};
+
+// The bytes of a number as a binary file stores a group of `code`.
+std::string BinaryNumber(int code, double value) {
+  std::string bytes;
+  if (code >= 60 && code < 80) {
+    const auto v = static_cast<int16_t>(value);
+    bytes.assign(reinterpret_cast<const char*>(&v), 2);
+  } else {
+    bytes.assign(reinterpret_cast<const char*>(&value), 8);
+  }
+  return bytes;
 }
 
 class DrawingFile : public ::testing::Test {
@@ -105,6 +178,178 @@ TEST_F(DrawingFile, EveryLineEndAndPaddingReadsTheSameValues) {
     // Read up to the current viewport's entry, and no further.
     EXPECT_EQ(drawing.prefix.find("LTYPE"), std::string::npos);
     EXPECT_NE(drawing.prefix.find("*ACTIVE"), std::string::npos);
+  }
+}
+
+
+// One fixture per release and form: open, change a real, a point, an integer, a text and a
+// viewport setting, add a variable the file lacks, END; the file read again holds the new
+// values, and it differs from the old one only in those values' bytes.
+TEST_F(DrawingFile, EveryReleaseAndFormChangesOnlyTheChangedValues) {
+  for (const char* release : ReleaseFixtures) {
+    for (const bool binary : {false, true}) {
+      const std::string fixture = std::string("releases/") + release + (binary ? "_binary.dxf" : ".dxf");
+      SCOPED_TRACE(fixture);
+      const std::string path = Copy(fixture);
+      const std::string before = WorkFolder::Read(path);
+      const DxfDrawing drawing = ReadDxf(path);
+      EXPECT_EQ(kit::upper_case(std::string(release)), drawing.version);
+      EXPECT_EQ(drawing.form, binary ? DxfForm::Binary : DxfForm::Ascii);
+      EXPECT_EQ(drawing.read_only, "");
+      const std::pair<const char*, const char*> read[] = {
+          {"limmax", "420.0,297.0"}, {"dimscale", "1.0"}, {"dimtad", "1"},      {"dimpost", ""},
+          {"snapunit", "0.5,0.5"},   {"snapmode", "0"},   {"ucsfollow", "0"}, {"insbase", "0.0,0.0,0.0"},
+      };
+      for (const auto& [name, text] : read) {
+        EXPECT_EQ(drawing.values[Index(name)].state, State::Present) << name;
+        EXPECT_EQ(drawing.values[Index(name)].text, text) << name;
+      }
+      EXPECT_EQ(drawing.values[Index("sketchinc")].state, State::Absent);
+
+      SaveDxf(drawing, {{Index("dimscale"), "2.5"},
+                        {Index("limmax"), "594,420"},
+                        {Index("dimtad"), "0"},
+                        {Index("dimpost"), "mm"},
+                        {Index("snapmode"), "1"},
+                        {Index("sketchinc"), ".25"}});
+      const DxfDrawing again = ReadDxf(path);
+      const std::pair<const char*, const char*> written[] = {
+          {"dimscale", "2.5"}, {"limmax", "594.0,420.0"}, {"dimtad", "0"},        {"dimpost", "mm"},
+          {"snapmode", "1"},   {"sketchinc", "0.25"},      {"snapunit", "0.5,0.5"}, {"ltscale", "1.0"},
+      };
+      for (const auto& [name, text] : written) EXPECT_EQ(again.values[Index(name)].text, text) << name;
+
+      // The old file with those values' bytes replaced, found by a walk of its own.
+      const int code_bytes = !binary ? 0 : drawing.version <= "AC1009" ? 1 : 2;
+      const std::string nul(1, '\0');
+      const auto value_of = [&](const std::string& after, int code, int nth) {
+        GroupWalk walk{before, binary, code_bytes, before.find(after) + after.size()};
+        for (;;) {
+          const int found = walk.Code();
+          const auto value = walk.Value(found);
+          if (found == code && nth-- == 0) return value;
+        }
+      };
+      const std::string header_name_end = binary ? nul : "\n";
+      struct Replacement {
+        std::pair<std::size_t, std::size_t> at;
+        std::string bytes;
+      };
+      const auto number = [&](int code, double value, const char* text) { return binary ? BinaryNumber(code, value) : text; };
+      const std::string active = binary ? std::string("*Active") + nul : "\n*Active\n";
+      std::vector<Replacement> replacements = {
+          {value_of("$DIMSCALE" + header_name_end, 40, 0), number(40, 2.5, "2.5")},
+          {value_of("$LIMMAX" + header_name_end, 10, 0), number(10, 594, "594.0")},
+          {value_of("$LIMMAX" + header_name_end, 20, 0), number(20, 420, "420.0")},
+          {value_of("$DIMTAD" + header_name_end, 70, 0), number(70, 0, "0")},
+          {value_of("$DIMPOST" + header_name_end, 1, 0), "mm"},
+          {value_of(active, 75, 0), number(75, 1, "1")},
+      };
+      std::sort(replacements.begin(), replacements.end(), [](const Replacement& a, const Replacement& b) { return a.at < b.at; });
+      std::string expected = before;
+      for (auto r = replacements.rbegin(); r != replacements.rend(); ++r) expected.replace(r->at.first, r->at.second, r->bytes);
+      const std::string added =
+          binary ? (code_bytes == 2 ? std::string("\x09\0", 2) : std::string("\x09")) + "$SKETCHINC" + nul +
+                       (code_bytes == 2 ? std::string("\x28\0", 2) : std::string("\x28")) + BinaryNumber(40, 0.25)
+                 : "  9\n$SKETCHINC\n 40\n0.25\n";
+      const std::string header_end = binary ? (code_bytes == 2 ? std::string("\0\0", 2) : nul) + "ENDSEC" + nul
+                                            : "  0\nENDSEC\n";
+      expected.insert(expected.find(header_end), added);
+      EXPECT_TRUE(WorkFolder::Read(path) == expected);
+    }
+  }
+}
+
+// Which variables each release stores: dropped ones read-only, whatever the file holds.
+TEST_F(DrawingFile, EachReleaseStoresItsOwnVariables) {
+  const struct {
+    const char* fixture;
+    State attdia, axismode, blipmode;
+  } cases[] = {
+      {"releases/ac1009.dxf", State::Present, State::Absent, State::Absent},
+      {"releases/ac1014.dxf", State::Absent, State::Dropped, State::Absent},
+      {"releases/ac1015_binary.dxf", State::Dropped, State::Dropped, State::Dropped},
+      {"releases/ac1032.dxf", State::Dropped, State::Dropped, State::Dropped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const DxfDrawing drawing = ReadDxf(Fixture(c.fixture));
+    EXPECT_EQ(drawing.values[Index("attdia")].state, c.attdia);
+    EXPECT_EQ(drawing.values[Index("axismode")].state, c.axismode);
+    EXPECT_EQ(drawing.values[Index("blipmode")].state, c.blipmode);
+    std::string why;
+    EXPECT_EQ(DxfValueFits(drawing, Index("blipmode"), "1", &why), c.blipmode != State::Dropped);
+    if (c.blipmode == State::Dropped) {
+      EXPECT_EQ(why, "not in this release's drawings");
+    }
+  }
+  // An R12 writer's $ATTDIA in a 2018 drawing means nothing to AutoCAD there.
+  std::string bytes = ReadFileBytes(Fixture("releases/ac1032.dxf"));
+  bytes.insert(bytes.find("  9\n$DIMSCALE"), "  9\n$ATTDIA\n 70\n1\n");
+  WorkFolder::Write("attdia.dxf", bytes);
+  EXPECT_EQ(ReadDxf("attdia.dxf").values[Index("attdia")].state, State::Dropped);
+  EXPECT_THROW(EditedPrefix(ReadDxf("attdia.dxf"), {{Index("attdia"), "0"}}), FatalError);
+}
+
+// Each text variable a file lacks is added with the group that real files use: $DIMBLK with
+// 1, as ezdxf, LibreCAD and AutoCAD's R12 files write it; $DIMSTYLE with 2.
+TEST_F(DrawingFile, AddedTextsTakeTheGroupsRealFilesUse) {
+  std::string bytes = ReadFileBytes(Fixture("releases/ac1032.dxf"));
+  for (const char* name : {"$DIMBLK\n  1\n\n", "$DIMSTYLE\n  2\nISO-25\n"}) {
+    const std::size_t at = bytes.find(std::string("  9\n") + name);
+    ASSERT_NE(at, std::string::npos) << name;
+    bytes.erase(at, 4 + std::string(name).size());
+  }
+  WorkFolder::Write("drawing.dxf", bytes);
+  const std::string after = Written("drawing.dxf", {{Index("dimblk"), "DOT"}, {Index("dimstyle"), "ISO"}});
+  EXPECT_NE(after.find("  9\n$DIMBLK\n  1\nDOT\n  9\n$DIMSTYLE\n  2\nISO\n  0\nENDSEC"), std::string::npos);
+}
+
+// A degree sign in $DIMPOST: one byte in an ANSI_1252 drawing, two in a UTF-8 one; shown as
+// code page 437's, written back in the file's encoding; what the file cannot hold refused.
+TEST_F(DrawingFile, TextsKeepTheFilesEncoding) {
+  const struct {
+    const char* fixture;
+    std::string degree, plus_minus, identical_to;  // °, ± and ≡ as the file stores them
+  } cases[] = {
+      {"releases/ac1015_degree.dxf", "\xB0", "\xB1", "\\U+2261"},
+      {"releases/ac1032_degree.dxf", "\xC2\xB0", "\xC2\xB1", "\xE2\x89\xA1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = Copy(c.fixture);
+    const std::string before = WorkFolder::Read(path);
+    const DxfDrawing drawing = ReadDxf(path);
+    EXPECT_EQ(drawing.values[Index("dimpost")].text, "<>\xF8");  // ° in code page 437
+    EXPECT_FALSE(drawing.values[Index("dimpost")].read_only);
+    SaveDxf(drawing, {{Index("dimpost"), "\xF1<>\xF8"}, {Index("dimapost"), "\xF0"}});
+    std::string expected = before;
+    expected.replace(expected.find("$DIMPOST\n  1\n<>" + c.degree), 15 + c.degree.size(),
+                     "$DIMPOST\n  1\n" + c.plus_minus + "<>" + c.degree);
+    expected.replace(expected.find("$DIMAPOST\n  1\n\n"), 15, "$DIMAPOST\n  1\n" + c.identical_to + "\n");
+    EXPECT_TRUE(WorkFolder::Read(path) == expected);
+    EXPECT_EQ(ReadDxf(path).values[Index("dimapost")].text, "\xF0");
+  }
+  // R12 has no escapes: what its code page lacks is refused, with why.
+  const DxfDrawing r12 = ReadDxf(Fixture("releases/ac1009.dxf"));
+  std::string why;
+  EXPECT_TRUE(DxfValueFits(r12, Index("dimpost"), "<>\xF8"));
+  EXPECT_FALSE(DxfValueFits(r12, Index("dimpost"), "\xF0", &why));
+  EXPECT_EQ(why, "the file's code page CP1252 has no such character");
+  // What code page 437 cannot show stays as it is, read-only, with why.
+  std::string euro = ReadFileBytes(Fixture("releases/ac1032_degree.dxf"));
+  euro.replace(euro.find("<>\xC2\xB0"), 4, "\xE2\x82\xAC");
+  std::string broken = euro;
+  broken.replace(broken.find("\xE2\x82\xAC"), 3, "\xE2\x82");
+  const std::pair<std::string, std::string> unshown[] = {
+      {euro, "its text cannot be shown: it holds characters that code page 437 does not"},
+      {broken, "its text cannot be shown: not a text in UTF-8"},
+  };
+  for (const auto& [bytes, note] : unshown) {
+    WorkFolder::Write("shown.dxf", bytes);
+    const DxfDrawing shown = ReadDxf("shown.dxf");
+    EXPECT_TRUE(shown.values[Index("dimpost")].read_only);
+    EXPECT_EQ(shown.values[Index("dimpost")].note, note);
   }
 }
 
@@ -171,13 +416,16 @@ TEST_F(DrawingFile, RefusalsNameTheFileAndTheReason) {
   WorkFolder::Write("text.dxf", "This is not a drawing.\n");
   WorkFolder::Write("noversion.dxf", edited("  9\n$ACADVER\n  1\nAC1009\n", ""));
   WorkFolder::Write("r9.dxf", edited("AC1009", "AC1004"));
+  WorkFolder::Write("r2019.dxf", edited("AC1009", "AC1033"));
+  WorkFolder::Write("dwg.dxf", std::string("AC1032\0\0\0\0\0\x01", 12));
   ASSERT_EQ(::mkfifo("fifo.dxf", 0600), 0);
   fs::create_directory("folder.dxf");
 
   const std::pair<std::string, std::string> cases[] = {
-      {Fixture("binary.dxf"), "a binary DXF file; only ASCII DXF is read"},
-      {Fixture("ac1015.dxf"), "version AC1015 is later than R12; only AC1006 (R10) and AC1009 (R11, R12) are read"},
-      {"r9.dxf", "version AC1004 is not R10-R12; only AC1006 (R10) and AC1009 (R11, R12) are read"},
+      {Fixture("binary.dxf"), "ends inside the HEADER section"},
+      {"r9.dxf", "version AC1004 is older than R10; only AC1006 (R10) to AC1032 (2018) are read"},
+      {"r2019.dxf", "version AC1033 is later than 2018; only AC1006 (R10) to AC1032 (2018) are read"},
+      {"dwg.dxf", "a DWG drawing, not a DXF file; only DXF files are read"},
       {Fixture("truncated.dxf"), "ends inside the HEADER section"},
       {"entities.dxf", "no HEADER section at its start"},
       {"text.dxf", "line 1: not a group code"},

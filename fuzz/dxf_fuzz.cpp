@@ -1,4 +1,5 @@
-// The drawing file reader on arbitrary bytes, handed in pieces of varying size. A file it
+// The drawing file reader on arbitrary bytes, ASCII or binary, handed in pieces of varying
+// size. A file it
 // takes must hold what it says: the prefix is the file's start, every value line lies in
 // it, no change gives the prefix back, and with every variable it can set changed, the new
 // prefix and the rest of the file read again to exactly the new values, the others as
@@ -62,7 +63,9 @@ int FuzzDxf(const uint8_t* data, size_t size) {
   for (const DxfValue& value : drawing.values) {
     for (const DxfValue::Span& line : value.lines) {
       FUZZ_CHECK(line.offset + line.length <= drawing.prefix.size(), "a value line outside the prefix");
-      FUZZ_CHECK(drawing.prefix.find('\n', line.offset) >= line.offset + line.length, "a value line across a line end");
+      if (drawing.form == DxfForm::Ascii) {
+        FUZZ_CHECK(drawing.prefix.find('\n', line.offset) >= line.offset + line.length, "a value line across a line end");
+      }
     }
   }
   FUZZ_CHECK(EditedPrefix(drawing, {}) == drawing.prefix, "no change changed the prefix");

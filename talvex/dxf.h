@@ -70,7 +70,8 @@ struct DxfValue {
   State state = State::NotStored;
   DxfKind kind = DxfKind::None;  // the kind in this file (R10 keeps viewport rows in HEADER)
   bool read_only = false;        // a Present value that must not be changed here
-  // Why a Present value is read-only, when its text cannot be shown (`text` is then empty).
+  // Why a Present text is read-only, in at most 30 characters, when the editor cannot show
+  // it (`text` is then empty): shown in its place.
   std::string note;
   std::string text;  // the value in the editor's form (code page 437): 1, 2.5, 0.0,12.0, a text
   struct Span {

@@ -73,9 +73,10 @@ std::string ReadOnlyReason(const Target& target, const struct stat& st) {
   if (::faccessat(AT_FDCWD, target.folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     return errno == EROFS ? "its file system is read-only" : "you may not write in its folder";
   }
-  if (st.st_nlink > 1) return "it has " + std::to_string(st.st_nlink) + " hard links, which a new file would part";
-  // Only root may give a new file another user as its owner.
-  if (::geteuid() != 0 && st.st_uid != ::geteuid()) return "it is another user's, and a new file would be yours";
+  // A new file would part the names (above), or be the user's own: only root may give a
+  // file another owner. Short, to fit the line that says so with the file's name.
+  if (st.st_nlink > 1) return "it has " + std::to_string(st.st_nlink) + " hard links";
+  if (::geteuid() != 0 && st.st_uid != ::geteuid()) return "it is another user's file";
   return "";
 }
 

@@ -87,7 +87,7 @@ void TakeValue(const DxfTagReader& reader, const DxfDrawing& drawing, Kind kind,
       const std::optional<std::string> shown = DxfTextToEditor(drawing.version, drawing.encoding, reader.Raw(pair->value), why);
       if (!shown) {
         value.read_only = true;
-        value.note = "its text cannot be shown: " + why;
+        value.note = why;
       }
       text += shown.value_or("");
     } else if (kind == Kind::ViewBit) {

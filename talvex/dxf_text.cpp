@@ -133,7 +133,7 @@ std::optional<std::string> DxfTextToEditor(std::string_view version, const std::
     points = from_file(bytes);
   }
   if (!points) {
-    why = "not a text in " + (encoding.empty() ? std::string("ASCII") : encoding);
+    why = "not text in " + (encoding.empty() ? std::string("ASCII") : encoding);
     return std::nullopt;
   }
   std::vector<char32_t> text = FromUtf32(*points);
@@ -142,7 +142,7 @@ std::optional<std::string> DxfTextToEditor(std::string_view version, const std::
   for (const char32_t c : text) {
     const std::optional<uint8_t> byte = c < 128 && c >= 32 ? std::optional<uint8_t>(static_cast<uint8_t>(c)) : pc::unicode_to_cp437(c);
     if (!byte) {
-      why = "it holds characters that code page 437 does not";
+      why = "holds what code page 437 lacks";
       return std::nullopt;
     }
     editor += static_cast<char>(*byte);

@@ -13,8 +13,9 @@
 // or not one TALVEX knows.
 std::string DxfEncoding(std::string_view version, std::string_view code_page);
 
-// The file's bytes of a text as code page 437, or nothing with `why`: a character that code
-// page 437 does not hold, or bytes that are not text in the encoding.
+// The file's bytes of a text as code page 437, or nothing with `why` in at most 30
+// characters, to stand in the value's place: a character that code page 437 does not hold,
+// or bytes that are not text in the encoding.
 std::optional<std::string> DxfTextToEditor(std::string_view version, const std::string& encoding, std::string_view bytes,
                                            std::string& why);
 

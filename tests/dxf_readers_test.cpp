@@ -1,10 +1,13 @@
 // Drawings that TALVEX wrote, read back by independent DXF readers: Debian's dxflib (C++)
 // sees exactly the new values and every other header value as before, and ezdxf's audit,
-// where /usr/bin/python3 has ezdxf, finds nothing wrong.
+// where /usr/bin/python3 has ezdxf, finds nothing wrong; on one drawing of every release
+// and form, ezdxf reads exactly the new values, its audit finds nothing it did not find
+// before, and LibreCAD's dxf2pdf, where it is installed, renders the file.
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -77,6 +80,73 @@ TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
     }
   }
   ResetTables();
+}
+
+// The values ezdxf reads of a drawing: the changed HEADER variables and the current
+// viewport's snap, one line.
+constexpr const char* EzdxfValues =
+    "import sys, ezdxf\n"
+    "d = ezdxf.readfile(sys.argv[1])\n"
+    "h = d.header\n"
+    "vp = d.viewports.get_config('*Active')[0]\n"
+    "print(h['$DIMSCALE'], tuple(h['$LIMMAX']), h['$DIMTAD'], repr(h['$DIMPOST']), h['$SKETCHINC'], vp.dxf.snap_on)\n";
+
+bool HaveEzdxf() { return tmux::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n"; }
+
+// What ezdxf's audit finds, without the line that names the file.
+std::string Audit(const std::string& path) {
+  std::string report = tmux::run("/usr/bin/python3 -m ezdxf audit " + tmux::quote(path) + " 2>&1");
+  report.erase(0, report.find('\n') + 1);
+  return report;
+}
+
+// Whether LibreCAD's dxf2pdf makes a PDF of the drawing `name` in `folder` within 10 s.
+bool Rendered(const TempFolder& folder, const std::string& name) {
+  // It writes NAME.pdf beside the drawing, whatever -o says.
+  const std::string pdf = (folder.path() / (name.substr(0, name.size() - 4) + ".pdf")).string();
+  std::remove(pdf.c_str());
+  tmux::run("cd " + tmux::quote(folder.path().string()) + " && QT_QPA_PLATFORM=offscreen timeout 10 librecad dxf2pdf " +
+            tmux::quote(name) + " >/dev/null 2>&1");
+  std::ifstream in(pdf, std::ios::binary);
+  char magic[5] = {};
+  return in.read(magic, sizeof magic) && std::string(magic, sizeof magic) == "%PDF-";
+}
+
+TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
+  if (!HaveEzdxf()) GTEST_SKIP() << "no ezdxf for /usr/bin/python3 (Debian's python3-ezdxf)";
+  const bool librecad = tmux::run("command -v librecad >/dev/null && echo yes") == "yes\n";
+  FillCatalogueTables();
+  const TempFolder folder("talvex-dxf-releases");
+  std::string unrendered;
+  for (const char* release : {"ac1009", "ac1012", "ac1014", "ac1015", "ac1018", "ac1021", "ac1024", "ac1027", "ac1032"}) {
+    for (const char* form : {"", "_binary"}) {
+      const std::string name = std::string(release) + form + ".dxf";
+      SCOPED_TRACE(name);
+      const std::string path = (folder.path() / name).string();
+      { std::ofstream(path, std::ios::binary) << ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/releases/") + name); }
+      const std::string audit_before = Audit(path);
+      const bool rendered_before = librecad && Rendered(folder, name);
+      SaveDxf(ReadDxf(path), {{Index("dimscale"), "2.5"},
+                              {Index("limmax"), "594,420"},
+                              {Index("dimtad"), "0"},
+                              {Index("dimpost"), "mm"},
+                              {Index("snapmode"), "1"},
+                              {Index("sketchinc"), ".25"}});
+      const std::string script = (folder.path() / "values.py").string();
+      { std::ofstream(script) << EzdxfValues; }
+      EXPECT_EQ(tmux::run("/usr/bin/python3 " + tmux::quote(script) + " " + tmux::quote(path) + " 2>&1"),
+                "2.5 (594.0, 420.0) 0 'mm' 0.25 1\n");
+      EXPECT_EQ(Audit(path), audit_before);
+      if (librecad) {
+        EXPECT_EQ(Rendered(folder, name), rendered_before) << "LibreCAD's dxf2pdf rendered the drawing before, not after";
+        if (!rendered_before) unrendered += name + " ";
+      }
+    }
+  }
+  ResetTables();
+  if (!librecad) GTEST_SKIP() << "no librecad: the drawings were not rendered";
+  // LibreCAD 2.2 hangs on ezdxf's R12 binary drawing as made, before TALVEX touches it.
+  EXPECT_EQ(unrendered, "ac1009_binary.dxf ");
 }
 
 }  // namespace

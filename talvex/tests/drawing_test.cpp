@@ -3,6 +3,8 @@
 // value lines, a file changed meanwhile refused with the edits kept, QUIT writing nothing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 using namespace pc::key;
 
 constexpr int16_t Aperture = 15;  // catalogue 4
+constexpr int16_t Dimapost = 32;  // catalogue 21
+constexpr int16_t Dimpost = 49;   // catalogue 38
 constexpr int16_t Dimscale = 52;  // catalogue 41
 constexpr int16_t Limmax = 85;    // catalogue 74
 
@@ -29,6 +33,11 @@ class OnDrawing : public ::testing::Test, protected rig::ScriptedScreen {
   void SetUp() override { ResetTalvex(); }
   void TearDown() override { ResetTalvex(); }
 
+  // Where a one-line message box shows `notice`, and whether it does.
+  void ExpectMessage(const std::string& notice) {
+    const int left = (80 - static_cast<int>(notice.size()) - 4) / 2 + 1;
+    EXPECT_EQ(text(13, left + 2, static_cast<int>(notice.size())), notice);
+  }
   void Open(const std::string& fixture) {
     original = ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf" / fixture);
     WorkFolder::Write("drawing.dxf", original);
@@ -154,6 +163,42 @@ TEST_F(OnDrawing, FileChangedMeanwhileIsRefusedAndTheEditsStay) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(WorkFolder::Read("drawing.dxf"), other);
   EXPECT_EQ(folder_.Entries(), std::set<std::string>{"drawing.dxf"});
+}
+
+
+TEST_F(OnDrawing, DrawingThatMayNotBeWrittenSaysSoAndEndWritesNothing) {
+  original = ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf/lf.dxf");
+  WorkFolder::Write("drawing.dxf", original);
+  ASSERT_EQ(::link("drawing.dxf", "plan.dxf"), 0);
+  ASSERT_EQ(OpenDrawing("drawing.dxf"), "");
+  console.then([this] { ExpectMessage("drawing.dxf is read-only: it has 2 hard links"); });
+  console.key(Enter);
+  Edit(Dimscale, "3");
+  GoToRow(EndRow);
+  console.key(Enter).then([this] { ExpectMessage("drawing.dxf is read-only: nothing can be written"); });
+  console.key(Enter);
+  GoToRow(QuitRow);
+  console.key(Enter).key(Enter);
+  Run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(WorkFolder::Read("drawing.dxf"), original);
+  EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"drawing.dxf", "plan.dxf"}));
+}
+
+TEST_F(OnDrawing, TextsShowTheFilesCharactersAndWhatItCannotHoldIsRefused) {
+  Open("releases/ac1015_degree.dxf");
+  GoToRow(Dimpost);
+  console.key(Enter).then([this] { EXPECT_EQ(text(4, 49, 4), "<>\xF8 "); });
+  Run();
+  EXPECT_FALSE(ended);
+  ResetTalvex();
+
+  Open("releases/ac1009.dxf");
+  Edit(Dimapost, "\xF0");
+  console.then([this] { ExpectMessage("the file's code page CP1252 has no such character"); });
+  console.key(Enter).then([] { EXPECT_EQ(RowValue[Dimapost], ""); });
+  Run();
+  EXPECT_FALSE(ended);
 }
 
 TEST_F(OnDrawing, QuitWritesNothing) {

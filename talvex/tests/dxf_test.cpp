@@ -13,6 +13,7 @@
 
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
+#include "talvex/dxf_tags.h"
 #include "talvex/tests/work_folder.h"
 #include "textwindows/kit_rules.h"
 
@@ -342,14 +343,101 @@ TEST_F(DrawingFile, TextsKeepTheFilesEncoding) {
   std::string broken = euro;
   broken.replace(broken.find("\xE2\x82\xAC"), 3, "\xE2\x82");
   const std::pair<std::string, std::string> unshown[] = {
-      {euro, "its text cannot be shown: it holds characters that code page 437 does not"},
-      {broken, "its text cannot be shown: not a text in UTF-8"},
+      {euro, "holds what code page 437 lacks"},
+      {broken, "not text in UTF-8"},
   };
   for (const auto& [bytes, note] : unshown) {
     WorkFolder::Write("shown.dxf", bytes);
     const DxfDrawing shown = ReadDxf("shown.dxf");
     EXPECT_TRUE(shown.values[Index("dimpost")].read_only);
     EXPECT_EQ(shown.values[Index("dimpost")].note, note);
+  }
+}
+
+
+// A drawing the user may not write, or that a new file could not replace without loss, is
+// read read-only, and its writing refused with the reason, the file untouched. Run as an
+// unprivileged user where the tests run as root.
+TEST_F(DrawingFile, DrawingThatMayNotBeWrittenIsReadOnly) {
+  ASSERT_EQ(::chmod(".", 0777), 0);
+  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  for (const char* name : {"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "locked/drawing.dxf"}) {
+    if (std::string(name).rfind("locked/", 0) == 0) fs::create_directory("locked");
+    WorkFolder::Write(name, lf);
+  }
+  ASSERT_EQ(::link("linked.dxf", "second.dxf"), 0);
+  ASSERT_EQ(::chmod("mode.dxf", 0444), 0);
+  ASSERT_EQ(::chmod("root.dxf", 0644), 0);
+  ASSERT_EQ(::chmod("shared.dxf", 0666), 0);
+  ASSERT_EQ(::chmod("locked/drawing.dxf", 0666), 0);
+  ASSERT_EQ(::chmod("locked", 0755), 0);
+  const bool as_root = ::geteuid() == 0;
+  // Root's files in the cases of another user's; the user's own without write bits and
+  // with two links.
+  if (as_root) {
+    ASSERT_EQ(::chown("mode.dxf", 65534, 65534), 0);
+    ASSERT_EQ(::chown("linked.dxf", 65534, 65534), 0);
+  }
+  const std::string seen = WorkFolder::Unprivileged([&] {
+    std::string result;
+    for (const char* name : {"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "locked/drawing.dxf"}) {
+      const DxfDrawing drawing = ReadDxf(name);
+      result += std::string(name) + ": " + drawing.read_only + " / ";
+      try {
+        SaveDxf(drawing, {{Index("dimscale"), "2"}});
+      } catch (const FatalError& error) {
+        result += error.what();
+      }
+      result += "\n";
+    }
+    return result;
+  });
+  const char* const expected_as_root =
+      "mode.dxf: you may not write it / mode.dxf: you may not write it; nothing can be written\n"
+      "root.dxf: you may not write it / root.dxf: you may not write it; nothing can be written\n"
+      "shared.dxf: it is another user's file / shared.dxf: it is another user's file; nothing can be written\n"
+      "linked.dxf: it has 2 hard links / linked.dxf: it has 2 hard links; nothing can be written\n"
+      "locked/drawing.dxf: you may not write in its folder / locked/drawing.dxf: you may not write in its folder; nothing "
+      "can be written\n";
+  if (as_root) {
+    EXPECT_EQ(seen, expected_as_root);
+  } else {
+    // Not root: the user's own files only; the mode bits and the link still tell.
+    EXPECT_NE(seen.find("mode.dxf: you may not write it /"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("linked.dxf: it has 2 hard links"), std::string::npos) << seen;
+  }
+  for (const char* name : {"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "second.dxf", "locked/drawing.dxf"}) {
+    EXPECT_EQ(WorkFolder::Read(name), lf) << name;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat("root.dxf", &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "second.dxf",
+                                                      "locked"}));
+}
+
+// Damaged binary groups are refused with where and why, never read past.
+TEST_F(DrawingFile, DamagedBinaryFileIsRefused) {
+  const std::string good = ReadFileBytes(Fixture("releases/ac1032_binary.dxf"));
+  const std::string r12 = ReadFileBytes(Fixture("releases/ac1009_binary.dxf"));
+  const std::size_t dimscale = good.find("$DIMSCALE");
+  std::string unknown = good;
+  unknown[dimscale + 10] = '\xFF';  // code 255 for its 40
+  std::string endless = good.substr(0, dimscale + 10);
+  endless[dimscale + 9] = 'X';  // the name's NUL gone, the file cut there
+  std::string wrong_size = r12;
+  wrong_size.replace(wrong_size.find("AC1009"), 6, "AC1015");
+  const std::pair<std::string, std::string> cases[] = {
+      {good.substr(0, dimscale + 14), "ends inside the HEADER section"},
+      {unknown, "byte " + std::to_string(dimscale + 10) + ": group code 255 is no DXF group"},
+      {endless, "ends inside the HEADER section"},
+      {wrong_size, "binary group codes in 1 bytes, which AC1015 does not write"},
+      {std::string(DxfBinarySentinel) + "\x01", "a binary DXF file without its first group"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    WorkFolder::Write("damaged.dxf", bytes);
+    EXPECT_EQ(Refusal("damaged.dxf"), "damaged.dxf: " + reason);
   }
 }
 

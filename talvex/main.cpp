@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
       "starts it as an external command in the drawing's folder: it reads talvex.dat\n"
       "there and, on END, writes the update script $$$.lsp.\n"
       "\n"
-      "talvex DRAWING.dxf opens the variables an R10-R12 ASCII DXF file stores instead;\n"
-      "END writes the changed values back into that file, every other byte kept.\n",
+      "talvex DRAWING.dxf opens the variables a DXF drawing stores instead: releases\n"
+      "R10 to 2018 (AC1006 to AC1032), ASCII or binary; END writes the changed values\n"
+      "back into that file, every other byte kept.\n",
       &watch, &drawing);
   if (answered >= 0) return answered;
   if (watch.given) return WatchFolder(watch.folder);

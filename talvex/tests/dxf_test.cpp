@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -415,6 +417,55 @@ TEST_F(DrawingFile, DrawingThatMayNotBeWrittenIsReadOnly) {
   EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "second.dxf",
                                                       "locked"}));
+}
+
+// A kill during END leaves the drawing whole, old or new, and nothing beside it: the new file
+// has no name while it is written. The kill comes once the writer is seen holding it.
+TEST_F(DrawingFile, KillDuringEndLeavesNothingBehind) {
+  const int probe = ::open(".", O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system makes no files without a name (O_TMPFILE)";
+  ::close(probe);
+  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
+  std::string line;
+  while (line.size() < (1 << 20)) line += "  0\nLINE\n  8\n0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n 11\n4.0\n 21\n3.0\n 31\n0.0\n";
+  std::string big = lf;
+  std::string lines;
+  for (int i = 0; i < 64; ++i) lines += line;
+  big.insert(big.find(entities) + entities.size(), lines);
+  WorkFolder::Write("drawing.dxf", big);
+  std::string changed = big;
+  changed.replace(changed.find("$DIMSCALE\n 40\n1.0"), 17, "$DIMSCALE\n 40\n2.0");
+  const DxfDrawing drawing = ReadDxf("drawing.dxf");
+  const std::string prefix = EditedPrefix(drawing, {{Index("dimscale"), "2"}});
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      WriteDxf(drawing, prefix);
+    } catch (const FatalError&) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+  const std::string unnamed = folder_.path().string() + "/#";
+  bool seen = false;
+  int status = 0;
+  while (!seen && ::waitpid(child, &status, WNOHANG) == 0) {
+    std::error_code ignored;
+    for (const auto& fd : fs::directory_iterator(fds, ignored)) {
+      const std::string target = fs::read_symlink(fd.path(), ignored).string();
+      seen = seen || (target.rfind(unnamed, 0) == 0 && target.find(" (deleted)") != std::string::npos);
+    }
+  }
+  if (seen) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(seen) << "the writer finished before it was seen with its unnamed file";
+  EXPECT_EQ(folder_.Entries(), std::set<std::string>{"drawing.dxf"});
+  const std::string after = WorkFolder::Read("drawing.dxf");
+  EXPECT_TRUE(after == big || after == changed);
 }
 
 // Damaged binary groups are refused with where and why, never read past.

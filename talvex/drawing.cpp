@@ -92,6 +92,13 @@ std::string SaveQuestion() {
   return "Save to " + ShortName(18) + " ?";
 }
 
+std::string DrawingHelpNote(int16_t row) {
+  if (!Drawing || row < FirstVariableRow || row > LastRow) return "";
+  if (Drawing->values[Index(row)].state != DxfValue::State::Dropped) return "";
+  const std::string_view until = DxfTable[Index(row)].until;
+  return std::string("Not stored in ") + (until < "AC1012" ? "R13" : "2000") + " and later drawings such as this one.";
+}
+
 bool DrawingIsReadOnly() { return Drawing.has_value() && !Drawing->read_only.empty(); }
 
 void SHOWDRAWINGNOTE() {

@@ -25,6 +25,11 @@ bool DrawingIsReadOnly();
 void SHOWDRAWINGNOTE();
 void NOTHINGTOSAVE();
 
+// What the help page of the variable on `row` would have wrong for the open drawing, in at
+// most 60 characters: that its release no longer stores a variable the page calls saved in
+// the drawing. Empty when the page holds as it is, and when no drawing is open.
+std::string DrawingHelpNote(int16_t row);
+
 // The END confirmation's question, naming the file.
 std::string SaveQuestion();
 

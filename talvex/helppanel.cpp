@@ -1,10 +1,12 @@
 // The help panel: the page look-up, the line slots and the painting of rows 9 to 23.
 #include "talvex/helppanel.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "services/paircode.h"
 #include "talvex/catalogue.h"
+#include "talvex/drawing.h"
 #include "talvex/helppages.h"
 #include "talvex/layout.h"
 #include "talvex/palette.h"
@@ -51,8 +53,10 @@ void SHOWHELP(const int16_t& row) {
   if (const HelpPage* page = FindPage(name)) {
     for (int n = 1; n <= page->line_count; ++n) HelpPanel.HelpLine[n].assign(page->lines[n - 1]);
   }
+  int16_t last = 0;
   for (int n = 1; n <= 15; ++n) {
     const std::string& slot = HelpPanel.HelpLine[n];
+    if (slot.find_first_not_of(' ') != std::string::npos) last = static_cast<int16_t>(n);
     TextColour(Palette.help_window);
     ClearRow(n + FirstScreenRow);
     if (ShownAsStored(slot)) {
@@ -64,6 +68,13 @@ void SHOWHELP(const int16_t& row) {
       UNPACK(slot, Shown);
       WriteText(Shown);
     }
+  }
+  // Where the open drawing's release keeps the variable otherwise than the page says: below
+  // the page, after a blank line where there is room.
+  const std::string note = DrawingHelpNote(row);
+  if (!note.empty() && last < 15) {
+    GotoRowColumn(FirstScreenRow + std::min<int>(last + 2, 15), TextColumn);
+    WriteText(note);
   }
 }
 

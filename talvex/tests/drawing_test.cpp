@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 using namespace pc::key;
 
 constexpr int16_t Aperture = 15;  // catalogue 4
+constexpr int16_t Axismode = 21;  // catalogue 10
+constexpr int16_t Blipmode = 23;  // catalogue 12
 constexpr int16_t Dimapost = 32;  // catalogue 21
 constexpr int16_t Dimpost = 49;   // catalogue 38
 constexpr int16_t Dimscale = 52;  // catalogue 41
@@ -199,6 +201,25 @@ TEST_F(OnDrawing, TextsShowTheFilesCharactersAndWhatItCannotHoldIsRefused) {
   console.key(Enter).then([] { EXPECT_EQ(RowValue[Dimapost], ""); });
   Run();
   EXPECT_FALSE(ended);
+}
+
+TEST_F(OnDrawing, WhatTheReleaseDroppedIsReadOnlyAndItsHelpSaysSo) {
+  Open("releases/ac1032.dxf");
+  GoToRow(Blipmode);
+  console.key(Enter).then([this] {
+    EXPECT_EQ(text(4, 49, 30), "not in this release's drawings");
+    EXPECT_EQ(text(14, 3, 45), "Set it with the BLIPMODE command. Saved in th");
+    EXPECT_EQ(text(17, 3, 56), "Not stored in 2000 and later drawings such as this one. ");
+  });
+  GoToRow(Axismode);
+  console.key(Enter).then([this] {
+    bool noted = false;
+    for (int row = 9; row <= 23; ++row) noted = noted || text(row, 3, 54) == "Not stored in R13 and later drawings such as this one.";
+    EXPECT_TRUE(noted);
+  });
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(RowType[Blipmode], "RO");
 }
 
 TEST_F(OnDrawing, QuitWritesNothing) {

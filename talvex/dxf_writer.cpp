@@ -41,7 +41,10 @@ std::string IntegerText(const std::string& value) {
   const bool negative = !digits.empty() && digits.front() == '-';
   if (negative) digits.remove_prefix(1);
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-  return (negative && digits != "0" ? "-" : "") + std::string(digits);
+  // Appended piece by piece, which GCC's Release build does not mistake for an overlapping copy.
+  std::string text;
+  if (negative && digits != "0") text += '-';
+  return text.append(digits);
 }
 
 // `text` in the width of the line it replaces when that line was padded with leading blanks.

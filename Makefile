@@ -98,7 +98,7 @@ deb:
 	@cd build-deb/talven && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1 \
 	  || { tail -40 ../build.log; echo "make deb: dpkg-buildpackage failed (build-deb/build.log)"; exit 1; }
 	@grep -E '^[0-9]+% tests passed|^Total Test time' build-deb/build.log || true
-	@cd build-deb && ls -l *.deb *.dsc *.tar.* && lintian --fail-on error,warning --info *.changes
+	@cd build-deb && ls -l *.deb *.dsc *.tar.* && lintian --fail-on error,warning --display-info --info *.changes
 
 clean:
 	rm -rf build build-programs build-sanitize build-fuzz build-deb run

@@ -46,6 +46,8 @@ needs_test_tools() {
   need nasm command -v nasm
   # --watch without inotify: strace makes it fail.
   need strace command -v strace
+  # A full disk, a small tmpfs mounted as root (a minimal Debian has no mount command).
+  need mount command -v mount
   # Independent DXF readers for drawings TALVEX wrote: dxflib (C++) and ezdxf's audit.
   need libdxflib-dev have_file /usr/include/dxflib/dl_dxf.h
   need python3-ezdxf /usr/bin/python3 -c "import ezdxf"

@@ -446,7 +446,9 @@ int SetOnDrawings(const std::vector<std::string>& files, const std::vector<Setti
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const Pending& file = pending[i];
     if (dry_run) {
-      Out(UnifiedDiff(file.drawing.Path(), file.drawing.HeldText(), file.edited));
+      // The lines after the part read, as context of a change near its end.
+      const std::string after = file.drawing.LinesAfter(3);
+      Out(UnifiedDiff(file.drawing.Path(), file.drawing.HeldText() + after, file.edited + after));
       continue;
     }
     progress.Show("writing", i, file.drawing.Path());

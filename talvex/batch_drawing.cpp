@@ -1,6 +1,7 @@
 // The batch options' drawings, through the reader and writer of talvex/dxf.h.
 #include "talvex/batch_drawing.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,24 @@ std::string BatchDrawing::EditedText() const {
     if (RowChanged[row] == 1 && IsWritableType(RowType[row])) changes.push_back({Index(row), RowValue[row]});
   }
   return EditedPrefix(*drawing_, changes);
+}
+
+std::string BatchDrawing::LinesAfter(std::size_t lines) const {
+  std::string text;
+  const int fd = ::open(drawing_->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return text;
+  // A value line is no longer than DxfMaxLine; what is read beyond is cut off.
+  text.resize(lines * (DxfMaxLine + 2));
+  const ssize_t got = ::pread(fd, text.data(), text.size(), static_cast<off_t>(drawing_->prefix.size()));
+  ::close(fd);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < lines && end < text.size(); ++n) {
+    const std::size_t newline = text.find('\n', end);
+    end = newline == std::string::npos ? text.size() : newline + 1;
+  }
+  text.resize(end);
+  return text;
 }
 
 void BatchDrawing::Write(const std::string& edited) const { WriteDxf(*drawing_, edited); }

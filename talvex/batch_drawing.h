@@ -41,6 +41,8 @@ class BatchDrawing {
   // changed rows' values (from FillRows on); the rest of the file follows both unchanged.
   const std::string& HeldText() const;
   std::string EditedText() const;
+  // The first `lines` lines of the file after HeldText (fewer at its end), for context.
+  std::string LinesAfter(std::size_t lines) const;
 
   // Writes `edited` (EditedText) into the file as END writes it: beside it, renamed into
   // place. FatalError "path: reason" when the file changed since it was read or the write

@@ -284,13 +284,9 @@ TEST_F(SameAsEnd, Drawing) {
     const TempFolder screen("talvex-end"), batch("talvex-batch");
     Write(screen.path() / "plan.dxf", Fixture(fixture));
     Write(batch.path() / "plan.dxf", Fixture(fixture));
-    std::vector<std::pair<std::string, std::string>> stored;
-    for (const auto& edit : typed) {
-      if (edit.first != "angbase" || std::string(fixture) != "r10.dxf") stored.push_back(edit);
-    }
     ASSERT_EQ(OpenDrawing((screen.path() / "plan.dxf").string()), "");
-    EndOnScreen(screen.path(), stored);
-    const Ran ran = Batch(batch.path(), SetArguments(stored) + "plan.dxf");
+    EndOnScreen(screen.path(), typed);
+    const Ran ran = Batch(batch.path(), SetArguments(typed) + "plan.dxf");
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ReadFileBytes(batch.path() / "plan.dxf"), Fixture(fixture)) << fixture;
     EXPECT_EQ(ReadFileBytes(batch.path() / "plan.dxf"), ReadFileBytes(screen.path() / "plan.dxf")) << fixture;

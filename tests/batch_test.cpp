@@ -313,4 +313,34 @@ TEST(Batch, InATerminalTheScreenStaysTheShells) {
   EXPECT_EQ(ReadFileBytes(dir / "b.dxf").find("$DIMSCALE\n 40\n4.0\n") != std::string::npos, true);
 }
 
+// The bash completion: options, every catalogue name and no other after --get and --set,
+// files elsewhere. Run in bash as bash runs it on Tab, with COMP_WORDS as bash splits the
+// line (at "=" too).
+TEST(Batch, BashCompletion) {
+  const TempFolder folder("talvex-completion");
+  Write(folder.path() / "plan.dxf", "");
+  const auto complete = [&](const std::string& words) {
+    return tmux::run("cd " + tmux::quote(folder.path().string()) + " && bash -c " +
+                     tmux::quote("compopt() { :; }; source " TALVEN_SOURCE_DIR
+                                 "/share/bash-completion/completions/talvex; COMP_WORDS=(" +
+                                 words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _talvex; echo \"${COMPREPLY[*]}\""));
+  };
+  std::string names;
+  for (const CatalogueEntry& entry : Catalogue) names += std::string(names.empty() ? "" : " ") + std::string(entry.name);
+  EXPECT_EQ(complete("talvex --get ''"), names + "\n");
+  const struct {
+    const char* words;
+    const char* offered;
+  } cases[] = {
+      {"talvex --se", "--set\n"},
+      {"talvex --set dimsc", "dimscale=\n"},
+      {"talvex --get dimscale,limm", "dimscale,limmax dimscale,limmin\n"},
+      {"talvex --get = dimsc", "dimscale\n"},
+      {"talvex --set dimscale = ''", "\n"},
+      {"talvex --set dimscale = 2 pl", "plan.dxf\n"},
+      {"talvex --list pl", "plan.dxf\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete(c.words), c.offered) << c.words;
+}
+
 }  // namespace

@@ -27,11 +27,11 @@ tool=$3
 # Two prefixes under one root: uninstalling one leaves the other whole.
 install /usr/local "$root"
 install /opt/x "$root"
-[ "$(listing | grep -c '^./usr/local/')" = 6 ] && [ "$(listing | grep -c '^./opt/x/')" = 6 ] \
+[ "$(listing | grep -c '^./usr/local/')" = 7 ] && [ "$(listing | grep -c '^./opt/x/')" = 7 ] \
   || fail "two installs: $(listing)"
 said=$(uninstall /opt/x "$root")
-[ "$(grep -c '^Removed ' <<<"$said")" = 7 ] && [[ $said == *"status 0" ]] || fail "uninstall /opt/x said: $said"
-[ "$(listing | grep -c .)" = 6 ] && [ -z "$(listing | grep -v '^./usr/local/')" ] || fail "after uninstall /opt/x: $(listing)"
+[ "$(grep -c '^Removed ' <<<"$said")" = 8 ] && [[ $said == *"status 0" ]] || fail "uninstall /opt/x said: $said"
+[ "$(listing | grep -c .)" = 7 ] && [ -z "$(listing | grep -v '^./usr/local/')" ] || fail "after uninstall /opt/x: $(listing)"
 [ ! -e "$root/opt/x/share/talven" ] || fail "the empty data folder of /opt/x is left"
 
 # A file replaced since the install (a package's own, another build's): nothing is removed.
@@ -39,7 +39,7 @@ echo "another build" >"$root/usr/local/bin/talvex"
 said=$(uninstall /usr/local "$root")
 [ "$said" = "make uninstall: nothing removed: $root/usr/local/bin/talvex is no longer the file make install put there
 status 1" ] || fail "uninstall over a replaced file said: $said"
-[ "$(listing | grep -c .)" = 6 ] || fail "uninstall over a replaced file removed: $(listing)"
+[ "$(listing | grep -c .)" = 7 ] || fail "uninstall over a replaced file removed: $(listing)"
 
 # Installed again, it is recorded again; a file removed by hand is no obstacle.
 install /usr/local "$root"

@@ -3,6 +3,7 @@
 #include "talvex/batch.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -417,8 +419,13 @@ int SetOnDrawings(const std::vector<std::string>& files, const std::vector<Setti
   bool refused = false;
   bool failed = false;
   Progress progress(files.size());
+  // A file named twice (or by two names) is written once: its second write would find it
+  // changed since it was read.
+  std::set<std::pair<dev_t, ino_t>> seen;
   for (std::size_t i = 0; i < files.size(); ++i) {
     progress.Show("reading", i, files[i]);
+    struct stat st {};
+    if (::stat(files[i].c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second) continue;
     try {
       BatchDrawing drawing(files[i]);
       drawing.FillRows();

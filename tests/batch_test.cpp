@@ -115,6 +115,7 @@ TEST(Batch, OptionsRefusalsAndExitCodes) {
       // --set: each value checked as the editing window checks it, before any file is read.
       {"--set dimscale=2.5 --set LIMMAX=420,297 a.dxf crlf.dxf", 0, "", "", "a.dxf crlf.dxf"},
       {"--set 'dimapost= mm ' a.dxf", 0, "", "", "a.dxf"},
+      {"--set dimscale=3 a.dxf ./a.dxf", 0, "", "", "a.dxf"},  // one file by two names, written once
       {"--set dimscale=1.0 a.dxf", 0, "", "", ""},  // the stored value: no change, not written
       {"--set dimscale a.dxf", 2, "", "talvex: --set dimscale: NAME=VALUE is needed\n", ""},
       {"--set dimscale=-1 a.dxf", 2, "", "talvex: --set dimscale=-1: dimscale takes a number of 0 or more\n", ""},

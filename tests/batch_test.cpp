@@ -303,13 +303,20 @@ TEST(Batch, InATerminalTheScreenStaysTheShells) {
   const fs::path dir = pane.dir();
   Populate(dir);
   Write(dir / "b.dxf", Fixture("lf.dxf"));
-  pane.start("cd " + tmux::quote(dir.string()) + " && echo BEFORE && " + tmux::quote(Talvex) + " --list a.dxf | grep dimscale | tr \"\\t\" \"|\" && " +
+  // The run waits for Return, so that all it sends is recorded.
+  pane.start("cd " + tmux::quote(dir.string()) + " && echo BEFORE && read go && " + tmux::quote(Talvex) + " --list a.dxf | grep dimscale | tr \"\\t\" \"|\" && " +
              tmux::quote(Talvex) + " --get DIMSCALE a.dxf | cat && " + tmux::quote(Talvex) +
              " --set dimscale=4 a.dxf b.dxf crlf.dxf && echo \"AFTER $?\"; exec sleep 600");
+  ASSERT_TRUE(pane.shows("BEFORE"));
+  const std::string sent = (dir / ".sent").string();
+  pane.record_output(sent);
+  pane.keys("Enter");
   ASSERT_TRUE(pane.shows("AFTER 0")) << pane.screen();
   EXPECT_EQ(pane.flag("alternate_on"), "0");
   const std::string screen = pane.screen();
-  EXPECT_EQ(screen.rfind("BEFORE\ndimscale|1.0|header\n1.0\nAFTER 0\n", 0), 0u) << screen;
+  EXPECT_EQ(screen.rfind("BEFORE\n\ndimscale|1.0|header\n1.0\nAFTER 0\n", 0), 0u) << screen;
+  // The progress line was there, and is gone.
+  EXPECT_NE(ReadFileBytes(sent).find("\rtalvex: writing 2 of 3: crlf.dxf"), std::string::npos);
   EXPECT_EQ(screen.find("of 3"), std::string::npos) << screen;
   EXPECT_EQ(ReadFileBytes(dir / "b.dxf").find("$DIMSCALE\n 40\n4.0\n") != std::string::npos, true);
 }

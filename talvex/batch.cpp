@@ -46,7 +46,8 @@ class Progress {
 
   void Show(const char* doing, std::size_t done, const std::string& name) {
     if (!shown_) return;
-    std::string line = std::string(Program) + ": " + doing + " " + std::to_string(done) + " of " + std::to_string(total_) + ": ";
+    std::string line =
+        std::string(Program) + ": " + doing + " " + std::to_string(done) + " of " + std::to_string(total_) + ": ";
     // A file's name may hold anything; only printable characters reach the terminal.
     for (char c : name) line += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
     winsize size{};

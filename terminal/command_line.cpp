@@ -61,8 +61,9 @@ int usage_error(const char* program_name, const char* what, const char* argument
   return 2;
 }
 
-// The argument of option `option` (given as "--option" or "--option=..."): after its "="
-// or, without one, the next argument. False when there is none.
+// The argument of the option at argv[i] (given as "--option=..." or "--option ..."): after
+// its "=" or, without one, the next argument, and then i moves on to it. False when there
+// is none.
 bool option_argument(int argc, const char* const* argv, int& i, std::string& value) {
   const std::string_view argument = argv[i];
   const std::size_t equals = argument.find('=');
@@ -121,7 +122,7 @@ Taken take_batch_option(int argc, const char* const* argv, int& i, BatchOptions&
 }
 
 // What the batch options taken say together: 0, or 2 after a usage error.
-int check_batch_options(BatchOptions& batch, const WatchOption* watch, const char* program_name) {
+int check_batch_options(const BatchOptions& batch, const WatchOption* watch, const char* program_name) {
   using Action = BatchOptions::Action;
   if (batch.action == Action::None) {
     if (batch.json) return usage_error(program_name, "--list or --get is needed by", "--json");
@@ -154,7 +155,8 @@ int answer_command_line(int argc, const char* const* argv, const char* program_n
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
       // One operand where the program takes one, and not beside --watch; any number for
       // the batch options. Which of the two is known once every option has been seen.
-      if (operand == nullptr || (batch == nullptr && (!operands.empty() || argument.empty() || (watch != nullptr && watch->given)))) {
+      const bool one_taken = !operands.empty() || argument.empty() || (watch != nullptr && watch->given);
+      if (operand == nullptr || (batch == nullptr && one_taken)) {
         return usage_error(program_name, "extra operand", argv[i]);
       }
       operands.emplace_back(argument);

@@ -1,7 +1,7 @@
 // TALVEX's batch options run as a script runs them, with no terminal (standard input from
 // /dev/null, no TERM): what --list, --get and --set print, refuse and exit with; a bad
 // value anywhere writing nothing; --set giving byte for byte what the screen's END gives
-// for the same edits; and in a real terminal, the screen left as it was.
+// for the same edits; the bash completion. In a real terminal: batch_terminal_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -292,33 +292,6 @@ TEST_F(SameAsEnd, Drawing) {
     EXPECT_NE(ReadFileBytes(batch.path() / "plan.dxf"), Fixture(fixture)) << fixture;
     EXPECT_EQ(ReadFileBytes(batch.path() / "plan.dxf"), ReadFileBytes(screen.path() / "plan.dxf")) << fixture;
   }
-}
-
-// In a terminal, --list and --get through a pipe take nothing of the screen: no alternate
-// screen, what was there stays, and the progress line of a --set over many files is gone
-// when it ends.
-TEST(Batch, InATerminalTheScreenStaysTheShells) {
-  REQUIRE_TMUX();
-  tmux::Pane pane;
-  const fs::path dir = pane.dir();
-  Populate(dir);
-  Write(dir / "b.dxf", Fixture("lf.dxf"));
-  // The run waits for Return, so that all it sends is recorded.
-  pane.start("cd " + tmux::quote(dir.string()) + " && echo BEFORE && read go && " + tmux::quote(Talvex) + " --list a.dxf | grep dimscale | tr \"\\t\" \"|\" && " +
-             tmux::quote(Talvex) + " --get DIMSCALE a.dxf | cat && " + tmux::quote(Talvex) +
-             " --set dimscale=4 a.dxf b.dxf crlf.dxf && echo \"AFTER $?\"; exec sleep 600");
-  ASSERT_TRUE(pane.shows("BEFORE"));
-  const std::string sent = (dir / ".sent").string();
-  pane.record_output(sent);
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.shows("AFTER 0")) << pane.screen();
-  EXPECT_EQ(pane.flag("alternate_on"), "0");
-  const std::string screen = pane.screen();
-  EXPECT_EQ(screen.rfind("BEFORE\n\ndimscale|1.0|header\n1.0\nAFTER 0\n", 0), 0u) << screen;
-  // The progress line was there, and is gone.
-  EXPECT_NE(ReadFileBytes(sent).find("\rtalvex: writing 2 of 3: crlf.dxf"), std::string::npos);
-  EXPECT_EQ(screen.find("of 3"), std::string::npos) << screen;
-  EXPECT_EQ(ReadFileBytes(dir / "b.dxf").find("$DIMSCALE\n 40\n4.0\n") != std::string::npos, true);
 }
 
 // The bash completion: options, every catalogue name and no other after --get and --set,

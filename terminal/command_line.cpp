@@ -155,8 +155,8 @@ int answer_command_line(int argc, const char* const* argv, const char* program_n
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
       // One operand where the program takes one, and not beside --watch; any number for
       // the batch options. Which of the two is known once every option has been seen.
-      const bool one_taken = !operands.empty() || argument.empty() || (watch != nullptr && watch->given);
-      if (operand == nullptr || (batch == nullptr && one_taken)) {
+      const bool no_room = !operands.empty() || argument.empty() || (watch != nullptr && watch->given);
+      if (operand == nullptr || (batch == nullptr && no_room)) {
         return usage_error(program_name, "extra operand", argv[i]);
       }
       operands.emplace_back(argument);

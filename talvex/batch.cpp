@@ -32,15 +32,24 @@ using Action = pc::BatchOptions::Action;
 
 constexpr const char* Program = "talvex";
 
-// One line on standard error; a progress line there is cleared first (Progress::Note).
-void Say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", Program, line.c_str()); }
+class Progress;
+// The progress line on standard error, if any, which a message clears first.
+Progress* Shown = nullptr;
+
+// One line on standard error.
+void Say(const std::string& line);
 
 // "done of all, the current name" on one line of standard error when it is a terminal, so
 // that a run over many files shows where it is; nothing where stderr is a file or a pipe.
 class Progress {
  public:
-  explicit Progress(std::size_t total) : total_(total), shown_(total > 1 && ::isatty(STDERR_FILENO) == 1) {}
-  ~Progress() { Clear(); }
+  explicit Progress(std::size_t total) : total_(total), shown_(total > 1 && ::isatty(STDERR_FILENO) == 1) {
+    if (shown_) Shown = this;
+  }
+  ~Progress() {
+    Clear();
+    if (Shown == this) Shown = nullptr;
+  }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
@@ -66,16 +75,17 @@ class Progress {
     std::fflush(stderr);
     width_ = 0;
   }
-  void Note(const std::string& line) {
-    Clear();
-    Say(line);
-  }
 
  private:
   std::size_t total_;
   bool shown_;
   std::size_t width_ = 0;
 };
+
+void Say(const std::string& line) {
+  if (Shown != nullptr) Shown->Clear();
+  std::fprintf(stderr, "%s: %s\n", Program, line.c_str());
+}
 
 // Standard output, checked once at the end: a full disk or a closed pipe is a failure.
 int FlushOutput(int status) {
@@ -430,7 +440,6 @@ int SetOnDrawings(const std::vector<std::string>& files, const std::vector<Setti
     try {
       BatchDrawing drawing(files[i]);
       drawing.FillRows();
-      progress.Clear();
       if (!TakeSettings(settings, &drawing)) {
         refused = true;
         continue;
@@ -440,13 +449,13 @@ int SetOnDrawings(const std::vector<std::string>& files, const std::vector<Setti
       if (edited == drawing.HeldText()) continue;
       const std::string refusal = drawing.WriteRefusal();
       if (!refusal.empty()) {
-        progress.Note(drawing.Path() + ": " + refusal);
+        Say(drawing.Path() + ": " + refusal);
         failed = true;
         continue;
       }
       pending.push_back({std::move(drawing), std::move(edited)});
     } catch (const FatalError& error) {
-      progress.Note(error.what());
+      Say(error.what());
       failed = true;
     }
   }
@@ -463,7 +472,7 @@ int SetOnDrawings(const std::vector<std::string>& files, const std::vector<Setti
     try {
       file.drawing.Write(file.edited);
     } catch (const FatalError& error) {
-      progress.Note(error.what());
+      Say(error.what());
       failed = true;
     }
   }

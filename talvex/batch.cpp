@@ -170,7 +170,7 @@ bool ReadSettings(const std::vector<std::string>& given, std::vector<Setting>& s
 }
 
 // Each setting taken into the filled rows as the editing window takes it; false, after one
-// line for each that the file refuses (`file` names it), when any is refused.
+// line for each that the rows refuse (naming `drawing`, where they are its), when any is.
 bool TakeSettings(const std::vector<Setting>& settings, const BatchDrawing* drawing) {
   bool good = true;
   for (const Setting& s : settings) {

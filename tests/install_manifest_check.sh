@@ -34,20 +34,20 @@ echo "another program" >"$root/usr/local/bin/other"
 # own parent.
 install /usr/local "$root"
 install /opt/x "$root"
-[ "$(listing | grep -c '^./usr/local/')" = 8 ] && [ "$(listing | grep -c '^./opt/x/')" = 7 ] \
+[ "$(listing | grep -c '^./usr/local/')" = 9 ] && [ "$(listing | grep -c '^./opt/x/')" = 8 ] \
   || fail "two installs: $(listing)"
 said=$(uninstall /opt/x "$root")
-[ "$(grep -c '^Removed .*[^/]$' <<<"$said")" = 6 ] && [[ $said == *"status 0" ]] || fail "uninstall /opt/x said: $said"
-[ "$(grep -c '^Removed .*/$' <<<"$said")" = 7 ] || fail "uninstall /opt/x removed these folders: $said"
+[ "$(grep -c '^Removed .*[^/]$' <<<"$said")" = 7 ] && [[ $said == *"status 0" ]] || fail "uninstall /opt/x said: $said"
+[ "$(grep -c '^Removed .*/$' <<<"$said")" = 9 ] || fail "uninstall /opt/x removed these folders: $said"
 [ ! -e "$root/opt" ] || fail "uninstall /opt/x left: $(cd "$root" && find opt)"
-[ "$(listing | grep -c .)" = 8 ] && [ -z "$(listing | grep -v '^./usr/local/')" ] || fail "after uninstall /opt/x: $(listing)"
+[ "$(listing | grep -c .)" = 9 ] && [ -z "$(listing | grep -v '^./usr/local/')" ] || fail "after uninstall /opt/x: $(listing)"
 
 # A file replaced since the install (a package's own, another build's): nothing is removed.
 echo "another build" >"$root/usr/local/bin/talvex"
 said=$(uninstall /usr/local "$root")
 [ "$said" = "make uninstall: nothing removed: $root/usr/local/bin/talvex is no longer the file make install put there
 status 1" ] || fail "uninstall over a replaced file said: $said"
-[ "$(listing | grep -c .)" = 8 ] || fail "uninstall over a replaced file removed: $(listing)"
+[ "$(listing | grep -c .)" = 9 ] || fail "uninstall over a replaced file removed: $(listing)"
 
 # Installed again, it is recorded again, and the folders the first install made are still
 # its own; a file removed by hand is no obstacle. The folders that were there before stay.
@@ -65,7 +65,7 @@ install /usr "$stage"
 said=$(uninstall "$stage/usr")
 [ "$said" = "make uninstall: nothing removed: $stage/usr/share/talven/make-install.manifest was written by a make install into /usr under DESTDIR $stage, not into $stage/usr
 status 1" ] || fail "uninstall of the staged tree in place said: $said"
-[ "$(cd "$stage" && find . -type f | grep -c .)" = 7 ] || fail "uninstall of the staged tree in place removed: $(cd "$stage" && find .)"
+[ "$(cd "$stage" && find . -type f | grep -c .)" = 8 ] || fail "uninstall of the staged tree in place removed: $(cd "$stage" && find .)"
 # The same DESTDIR named relative to the current folder is the same install, and the
 # install made the DESTDIR too.
 said=$(cd "$scratch" && uninstall /usr/ stage)

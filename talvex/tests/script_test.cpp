@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "talvex/catalogue.h"
+#include "talvex/handoff.h"
 #include "talvex/tests/edited_tables.h"
 #include "talvex/tests/work_folder.h"
 #include "testbench/expected_script.h"
@@ -321,9 +322,50 @@ TEST_F(ScriptFileTest, AFolderNamedLikeTheScriptIsAnError) {
   EXPECT_EQ(folder_.Entries(), std::set<std::string>{"$$$.lsp"});
 }
 
+// TALVEX started beside TALH's placeholder: END writes only onto that placeholder. Gone
+// (AutoCAD loaded it on an early Return), replaced by a new TALH's or by another file, it
+// is left as it is and the error says what happened.
+TEST_F(ScriptFileTest, EndWritesOnlyOntoThePlaceholderTheRunStartedOn) {
+  Change("cmdecho", "0");
+  struct Case {
+    const char* what;
+    const char* then;  // what $$$.lsp becomes after the start: "same", "gone", "placeholder", "other"
+    const char* error;
+  };
+  const Case cases[] = {
+      {"still there", "same", ""},
+      {"loaded by AutoCAD", "gone",
+       "$$$.lsp: AutoCAD has gone on: TALH's $$$.lsp was loaded there before END, so none of these changes reached "
+       "it and none were saved; type TALH in AutoCAD to make them again"},
+      {"a new TALH's", "placeholder",
+       "$$$.lsp: AutoCAD has gone on to a new TALH, so none of these changes reached it and none were saved; make "
+       "them again for the new one"},
+      {"another TALVEX's script", "other",
+       "$$$.lsp: no longer the placeholder TALH left for this TALVEX (another TALVEX may have ended there), so these "
+       "changes were not saved over it"},
+  };
+  for (const Case& c : cases) {
+    WorkFolder::Write("$$$.lsp", TalhPlaceholder());
+    NoteHandOff();
+    const std::string then = c.then;
+    // A new file beside the old, renamed over it: another file, whatever the clock's grain.
+    if (then == "placeholder" || then == "other") {
+      WorkFolder::Write("next", then == "placeholder" ? TalhPlaceholder() : "(prin1)\r\n");
+      std::filesystem::rename("next", "$$$.lsp");
+    }
+    if (then == "gone") std::filesystem::remove("$$$.lsp");
+    const std::string left = then == "gone" ? "" : WorkFolder::Read("$$$.lsp");
+    EXPECT_EQ(WriteError(), c.error) << c.what;
+    EXPECT_EQ(HandOff.script_written, then == "same") << c.what;
+    EXPECT_EQ(WorkFolder::Read("$$$.lsp"), then == "same" ? ScriptText() : left) << c.what;
+    ResetHandOff();
+  }
+}
+
 // As a user without root's rights (65534 when the tests run as root). In a folder shared
 // with AutoCAD that the user may not write in, $$$.lsp can be made only by rewriting one
-// the user may write; a replaced $$$.lsp keeps its mode.
+// the user may write, and so in a shared folder with the sticky bit, where another user's
+// $$$.lsp may not be removed; a replaced $$$.lsp keeps its mode.
 TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
   const bool root = ::geteuid() == 0;
   // Hands a file or the folder to the user who runs the check.
@@ -344,6 +386,7 @@ TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
     const char* error;
     const char* left;     // what $$$.lsp holds afterwards: "new", "old" or "empty"
     mode_t left_mode;     // and its mode
+    bool folder_theirs = true;  // the folder belongs to the user
   };
   const Case cases[] = {
       {"read-only folder, the user's $$$.lsp", 0555, true, true, 0644, RLIM_INFINITY, "", "new", 0644},
@@ -360,6 +403,8 @@ TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
        RLIM_INFINITY, "", "new", 0777},
       {"read-only folder, the user's $$$.lsp of mode 06755", 0555, true, true, 06755,
        RLIM_INFINITY, "", "new", 0755},
+      {"sticky shared folder, another's $$$.lsp the user may write", 01777, true, false, 0666,
+       RLIM_INFINITY, "", "new", 0666, false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("$$$.lsp");
@@ -369,7 +414,11 @@ TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
       if (c.script_theirs) give("$$$.lsp");
       ::chmod("$$$.lsp", c.script_mode);
     }
-    give(".");
+    if (c.folder_theirs) {
+      give(".");
+    } else if (root) {
+      ASSERT_EQ(::chown(".", 0, 0), 0);
+    }
     ::chmod(".", c.folder);
     const rlim_t size_limit = c.size_limit;
     const std::string said = WorkFolder::Unprivileged([size_limit] {

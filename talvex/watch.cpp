@@ -1,5 +1,5 @@
 // The watch loop: the folder entered and locked, a request found by looking at the folder
-// when inotify names one of TALH's files (or overflows), and every half second as well
+// when inotify names one of TALH's files (or overflows), and at a steady pace as well
 // where inotify cannot see every writer; the folder followed by its name when it goes;
 // TALVEX run on the terminal for each request, and its ending said in one line.
 #include "talvex/watch.h"
@@ -38,12 +38,14 @@ constexpr const char* ValuesFile = "talvex.dat";
 constexpr const char* ScriptFile = "$$$.lsp";
 
 // Where other machines write the folder unseen by inotify, a request is served within a
-// second by a look this often.
-constexpr int LookMilliseconds = 500;
+// second by a look this often; a look costs a few round trips to the file server.
+constexpr int LookMilliseconds = 900;
 // How often the folder's name is looked at, while it is served and after it has gone.
 constexpr int GoneMilliseconds = 1000;
+// A look of the steady pace looks the names up afresh at least this often.
+constexpr int RescanLooks = 20;
 // After events of other files only: the time over which the next ones are gathered.
-constexpr int BusyPauseMilliseconds = 50;
+constexpr int BusyPauseMilliseconds = 200;
 
 bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
@@ -90,7 +92,8 @@ bool WritersUnseen(long type) {
 std::optional<FileVersion> FreshVersion(const std::string& name) {
   struct statx fresh {};
   if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0) {
-    return VersionOf(name);
+    // A kernel without statx still has lstat.
+    return errno == ENOSYS ? VersionOf(name) : std::nullopt;
   }
   FileVersion v;
   v.device = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
@@ -189,6 +192,7 @@ class Folder {
       changes_ = -1;
     }
     if (changes_ < 0) look_often_ = true;
+    scanned_.reset();
     return true;
   }
 
@@ -200,9 +204,9 @@ class Folder {
   }
 
   // The placeholder of a request not yet served (`served`): one written after its
-  // talvex.dat.
-  std::optional<FileVersion> Request(const std::optional<FileVersion>& served) {
-    FindNames();
+  // talvex.dat. `event`: an event named one of TALH's files, which may be a new name.
+  std::optional<FileVersion> Request(const std::optional<FileVersion>& served, bool event) {
+    FindNames(event);
     const std::optional<FileVersion> values = FreshVersion(values_name_);
     if (!values) return std::nullopt;
     const std::optional<FileVersion> script = FreshVersion(script_name_);
@@ -215,18 +219,18 @@ class Folder {
     return script;
   }
 
-  enum class Woken { Interrupted, Changed, Nothing, Lost };
+  enum class Woken { Interrupted, Changed, Tick, Nothing, Lost };
 
-  // One wait: Ctrl-C, a change to look at (an event on TALH's files, an overflow, the time
-  // for a look), nothing of interest, or the folder gone. The name is looked at once a
-  // second: a removed folder that is still entered sends inotify nothing.
+  // One wait: Ctrl-C, a change to look at (an event on TALH's files, an overflow), the time
+  // for a look, nothing of interest, or the folder gone. The name is looked at at each
+  // look's time, or once a second: a removed folder that is still entered sends inotify
+  // nothing.
   Woken Wait() {
     using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::milliseconds(look_often_ ? LookMilliseconds : GoneMilliseconds);
     const auto now = Clock::now();
-    if (next_name_check_ <= now) next_name_check_ = now + std::chrono::milliseconds(GoneMilliseconds);
-    if (look_often_ && next_look_ <= now) next_look_ = now + std::chrono::milliseconds(LookMilliseconds);
-    const auto next = look_often_ ? std::min(next_look_, next_name_check_) : next_name_check_;
-    const int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+    if (next_look_ <= now) next_look_ = now + period;
+    const int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next_look_ - now).count());
     std::array<pollfd, 2> fds{{{interrupt_pipe[0], POLLIN, 0}, {changes_, POLLIN, 0}}};
     const int ready = ::poll(fds.data(), changes_ >= 0 ? 2 : 1, timeout);
     // Nothing left to wait on: the pace of the looks.
@@ -241,16 +245,12 @@ class Folder {
       // wake-up each.
       if (!changed && Interrupted(BusyPauseMilliseconds)) return Woken::Interrupted;
     }
+    if (changed) return Woken::Changed;
     const auto after = Clock::now();
-    if (after >= next_name_check_) {
-      next_name_check_ = after + std::chrono::milliseconds(GoneMilliseconds);
-      if (Gone()) return Woken::Lost;
-    }
-    if (look_often_ && after >= next_look_) {
-      next_look_ = after + std::chrono::milliseconds(LookMilliseconds);
-      changed = true;
-    }
-    return changed ? Woken::Changed : Woken::Nothing;
+    if (after < next_look_) return Woken::Nothing;
+    next_look_ = after + period;
+    if (Gone()) return Woken::Lost;
+    return look_often_ ? Woken::Tick : Woken::Nothing;
   }
 
   // The name of TALH's file in the folder, as DOS made it.
@@ -274,7 +274,7 @@ class Folder {
   // busy folder a look for every event would cost a core.
   Woken ReadEvents() {
     Woken woken = Woken::Nothing;
-    alignas(inotify_event) std::array<char, 16384> buffer;
+    alignas(inotify_event) std::array<char, 65536> buffer;
     for (;;) {
       const ssize_t got = ::read(changes_, buffer.data(), buffer.size());
       if (got <= 0) break;
@@ -295,8 +295,15 @@ class Folder {
     return woken;
   }
 
-  // The DOS names of TALH's two files as the folder holds them now.
-  void FindNames() {
+  // The DOS names of TALH's two files as the folder holds them now. A look of its own pace
+  // takes the names found last while the folder's list is as it was then: on a network or
+  // FUSE file system each listing is a round trip. They are looked up afresh at least
+  // every RescanLooks looks, should a change have left the folder's times as they were.
+  void FindNames(bool event) {
+    const std::optional<FileVersion> folder = FreshVersion(".");
+    if (!event && folder && scanned_ && *folder == *scanned_ && ++looks_since_scan_ < RescanLooks) return;
+    scanned_ = folder;
+    looks_since_scan_ = 0;
     values_name_ = pc::dos_name(ValuesFile);
     script_name_ = pc::dos_name(ScriptFile);
   }
@@ -309,10 +316,11 @@ class Folder {
   std::pair<dev_t, ino_t> identity_{};
   std::string values_name_ = ValuesFile;
   std::string script_name_ = ScriptFile;
+  std::optional<FileVersion> scanned_;  // the folder as the names were looked up
+  int looks_since_scan_ = 0;
   std::optional<FileVersion> placeholder_checked_;  // the $$$.lsp last read
   bool is_placeholder_ = false;
-  std::chrono::steady_clock::time_point next_look_{};
-  std::chrono::steady_clock::time_point next_name_check_{};
+  std::chrono::steady_clock::time_point next_look_{};  // and for the look at the name
 };
 
 enum class Waited { Request, Interrupted, Lost };
@@ -322,18 +330,13 @@ enum class Waited { Request, Interrupted, Lost };
 Waited WaitForRequest(Folder& folder, const std::optional<FileVersion>& served, FileVersion& request) {
   const InterruptCatcher catcher;
   if (folder.Gone()) return Waited::Lost;
-  for (bool look = true;;) {
-    if (look) {
-      if (const std::optional<FileVersion> found = folder.Request(served)) {
-        request = *found;
-        return Waited::Request;
-      }
-    }
-    switch (folder.Wait()) {
-      case Folder::Woken::Interrupted: return Waited::Interrupted;
-      case Folder::Woken::Lost: return Waited::Lost;
-      case Folder::Woken::Changed: look = true; break;
-      case Folder::Woken::Nothing: look = false; break;
+  for (Folder::Woken woken = Folder::Woken::Changed;; woken = folder.Wait()) {
+    if (woken == Folder::Woken::Interrupted) return Waited::Interrupted;
+    if (woken == Folder::Woken::Lost) return Waited::Lost;
+    if (woken == Folder::Woken::Nothing) continue;
+    if (const std::optional<FileVersion> found = folder.Request(served, woken == Folder::Woken::Changed)) {
+      request = *found;
+      return Waited::Request;
     }
   }
 }

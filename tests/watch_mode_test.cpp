@@ -2,7 +2,7 @@
 // an emulator: TALH's requests served one after another, each ended with its one line; a
 // talvex.dat that cannot be read reported and waited past; no CPU while waiting; Ctrl-C
 // while waiting, and SIGTERM while editing, each leaving the terminal as it was found; the
-// half-second look where inotify fails or cannot see the writer (a folder written
+// steady looks where inotify fails or cannot see the writer (a folder written
 // underneath a FUSE mount); Return pressed in AutoCAD before END; two requests at once; a
 // second watch; the folder moved, removed and made again, or unreadable; a storm of other
 // files in a folder of 10,000; a FAT drive through FUSE.
@@ -193,9 +193,9 @@ TEST_F(WatchMode, SigtermWhileEditingEndsAsTalvexAloneDoes) {
   EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
 }
 
-// Where inotify is not there (here strace makes it fail), a look at the folder every half
-// second finds the request.
-TEST_F(WatchMode, WithoutInotifyALookEveryHalfSecondServesTheRequest) {
+// Where inotify is not there (here strace makes it fail), a look at the folder at a steady
+// pace finds the request.
+TEST_F(WatchMode, WithoutInotifyLooksAtTheFolderFindTheRequest) {
   const std::string strace = "strace -f -e trace=inotify_init1 -e inject=inotify_init1:error=ENOSYS -o ";
   int status = -1;
   tmux::run(strace + "/dev/null true 2>/dev/null", &status);

@@ -51,16 +51,6 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Whether inotify misses writes to a folder of this file system type (statfs's f_type):
 // those of other machines (network and cluster file systems) or of another kernel or
 // program behind it (FUSE, 9p: WSL's /mnt/c, a VM's shared folder).
@@ -253,8 +243,6 @@ class Folder {
     return look_often_ ? Woken::Tick : Woken::Nothing;
   }
 
-  // The name of TALH's file in the folder, as DOS made it.
-  std::string ScriptName() const { return script_name_; }
   const std::string& shown() const { return shown_; }
   const std::string& name() const { return name_; }
 
@@ -286,8 +274,8 @@ class Folder {
           continue;
         }
         const std::string_view name = event->len > 0 ? std::string_view(event->name) : std::string_view();
-        if ((event->mask & IN_Q_OVERFLOW) != 0 || name.empty() || SameWithoutCase(name, ValuesFile) ||
-            SameWithoutCase(name, ScriptFile)) {
+        if ((event->mask & IN_Q_OVERFLOW) != 0 || name.empty() || pc::same_dos_name(name, ValuesFile) ||
+            pc::same_dos_name(name, ScriptFile)) {
           woken = Woken::Changed;
         }
       }

@@ -21,7 +21,8 @@ struct FileVersion {
 };
 
 FileVersion VersionOf(const struct stat& status);
-// The version of `name` itself, not of a link's target; nothing when there is no such name.
+// The version of `name` itself, not of a link's target, as the file system holds it now
+// (a network file system is asked, not its cache); nothing when there is no such name.
 std::optional<FileVersion> VersionOf(const std::string& name);
 
 // The version of `name` when it is TALH's placeholder: a regular file whose start holds

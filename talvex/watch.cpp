@@ -10,7 +10,6 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,23 +74,6 @@ bool WritersUnseen(long type) {
     default:
       return false;
   }
-}
-
-// The version of `name` as the file system holds it now: a network or FUSE file system is
-// asked again rather than answered from what the kernel last heard.
-std::optional<FileVersion> FreshVersion(const std::string& name) {
-  struct statx fresh {};
-  if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0) {
-    // A kernel without statx still has lstat.
-    return errno == ENOSYS ? VersionOf(name) : std::nullopt;
-  }
-  FileVersion v;
-  v.device = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
-  v.inode = fresh.stx_ino;
-  v.size = static_cast<off_t>(fresh.stx_size);
-  v.modified = {static_cast<time_t>(fresh.stx_mtime.tv_sec), fresh.stx_mtime.tv_nsec};
-  v.changed = {static_cast<time_t>(fresh.stx_ctime.tv_sec), fresh.stx_ctime.tv_nsec};
-  return v;
 }
 
 // --- Ctrl-C while waiting -------------------------------------------------------------
@@ -197,9 +179,9 @@ class Folder {
   // talvex.dat. `event`: an event named one of TALH's files, which may be a new name.
   std::optional<FileVersion> Request(const std::optional<FileVersion>& served, bool event) {
     FindNames(event);
-    const std::optional<FileVersion> values = FreshVersion(values_name_);
+    const std::optional<FileVersion> values = VersionOf(values_name_);
     if (!values) return std::nullopt;
-    const std::optional<FileVersion> script = FreshVersion(script_name_);
+    const std::optional<FileVersion> script = VersionOf(script_name_);
     if (!script || (served && *served == *script)) return std::nullopt;
     if (!(placeholder_checked_ && *placeholder_checked_ == *script)) {
       placeholder_checked_ = script;
@@ -288,7 +270,7 @@ class Folder {
   // FUSE file system each listing is a round trip. They are looked up afresh at least
   // every RescanLooks looks, should a change have left the folder's times as they were.
   void FindNames(bool event) {
-    const std::optional<FileVersion> folder = FreshVersion(".");
+    const std::optional<FileVersion> folder = VersionOf(".");
     if (!event && folder && scanned_ && *folder == *scanned_ && ++looks_since_scan_ < RescanLooks) return;
     scanned_ = folder;
     looks_since_scan_ = 0;

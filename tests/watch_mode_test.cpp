@@ -260,6 +260,14 @@ TEST_F(WatchMode, EndAfterAnEarlyReturnSaysAutoCadHasGoneOn) {
     EXPECT_EQ(pane.tmux("capture-pane -p -J -S - -t probe").find("press Return"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder + "/$$$.lsp"));
     EXPECT_FALSE(fs::exists(folder + "/$$$.LSP"));
+    if (!watched) continue;
+    // QUIT after an early Return has lost nothing, and asks for no Return either.
+    write_request(folder, talvex_pane::dos_values());
+    ASSERT_TRUE(talvex_pane::started(pane)) << pane.screen();
+    fs::remove(folder + "/$$$.LSP");
+    ASSERT_TRUE(talvex_pane::leave(pane, false)) << pane.screen();
+    ASSERT_TRUE(tmux::eventually([&] { return lines("QUIT: nothing saved; AutoCAD has already gone on", &pane) == 1; }))
+        << pane.screen();
   }
 }
 

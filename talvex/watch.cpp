@@ -14,7 +14,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cerrno>
@@ -290,7 +289,7 @@ class Folder {
   int looks_since_scan_ = 0;
   std::optional<FileVersion> placeholder_checked_;  // the $$$.lsp last read
   bool is_placeholder_ = false;
-  std::chrono::steady_clock::time_point next_look_{};  // and for the look at the name
+  std::chrono::steady_clock::time_point next_look_{};  // also of the look at the name
 };
 
 enum class Waited { Request, Interrupted, Lost };

@@ -48,6 +48,11 @@ needs_test_tools() {
   need strace command -v strace
   # A full disk, a small tmpfs mounted as root (a minimal Debian has no mount command).
   need mount command -v mount
+  # --watch on folders inotify cannot see every writer of, and on a FAT drive: FUSE's
+  # bindfs and fusefat, and mkfs.fat for the drive's image.
+  need bindfs command -v bindfs
+  need fusefat command -v fusefat
+  need dosfstools have_file /usr/sbin/mkfs.fat
   # Independent DXF readers for drawings TALVEX wrote: dxflib (C++) and ezdxf's audit.
   need libdxflib-dev have_file /usr/include/dxflib/dl_dxf.h
   need python3-ezdxf /usr/bin/python3 -c "import ezdxf"

@@ -76,6 +76,8 @@ void Populate(const fs::path& folder) {
   Write(folder / "paper.dxf", PaperSpace());
   Write(folder / "binary.dxf", Fixture("binary.dxf"));
   Write(folder / "b2018.dxf", Fixture("releases/ac1032_binary.dxf"));
+  Write(folder / "deg15.dxf", Fixture("releases/ac1015_degree.dxf"));
+  Write(folder / "deg32.dxf", Fixture("releases/ac1032_degree.dxf"));
   Write(folder / "ro.dxf", Fixture("lf.dxf"));
   fs::permissions(folder / "ro.dxf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Write(folder / "TALVEX.DAT", SampleValues());
@@ -104,6 +106,9 @@ TEST(Batch, OptionsRefusalsAndExitCodes) {
       {"--get dimscale,nosuch a.dxf", 2, "", "talvex: --get nosuch: there is no variable nosuch\n", ""},
       {"--list missing.dxf", 1, "", "talvex: missing.dxf: No such file or directory\n", ""},
       {"--get dimscale binary.dxf", 1, "", nullptr, ""},
+      // Texts in UTF-8 on the command line, whatever the drawing's encoding.
+      {"--get dimpost deg15.dxf", 0, "<>\u00b0\n", "", ""},
+      {"--get dimpost deg32.dxf", 0, "<>\u00b0\n", "", ""},
       // How the options go together.
       {"--get", 2, "", "talvex: an argument is needed after '--get'\nTry 'talvex --help'.\n", ""},
       {"--list a.dxf crlf.dxf", 2, "", "talvex: extra operand 'crlf.dxf'\nTry 'talvex --help'.\n", ""},
@@ -118,6 +123,9 @@ TEST(Batch, OptionsRefusalsAndExitCodes) {
       {"--set dimscale=2.5 --set LIMMAX=420,297 a.dxf crlf.dxf", 0, "", "", "a.dxf crlf.dxf"},
       {"--set 'dimapost= mm ' a.dxf", 0, "", "", "a.dxf"},
       {"--set dimscale=3 a.dxf ./a.dxf", 0, "", "", "a.dxf"},  // one file by two names, written once
+      {"--set 'dimapost=\u00b1' deg15.dxf", 0, "", "", "deg15.dxf"},
+      {"--set 'dimapost=\u20ac' deg32.dxf", 2, "",
+       "talvex: --set dimapost=\u20ac: the value holds a character that code page 437, TALVEX's, does not\n", ""},
       {"--set dimscale=1.0 a.dxf", 0, "", "", ""},  // the stored value: no change, not written
       {"--set dimscale a.dxf", 2, "", "talvex: --set dimscale: NAME=VALUE is needed\n", ""},
       {"--set dimscale=-1 a.dxf", 2, "", "talvex: --set dimscale=-1: dimscale takes a number of 0 or more\n", ""},

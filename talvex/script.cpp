@@ -200,20 +200,11 @@ bool IsRefusal(int error) { return error == EACCES || error == EPERM; }
 // file system or process cannot name an unnamed file, CannotReplace when the old script
 // may not be removed, or the errno of what failed.
 int LinkInPlace(int fd, const std::string& script) {
-  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
-  // Without CAP_DAC_READ_SEARCH the empty path gives ENOENT, and /proc's link to the
-  // descriptor is the way; without /proc neither is.
-  bool empty_path = true;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const int linked = empty_path ? ::linkat(fd, "", AT_FDCWD, script.c_str(), AT_EMPTY_PATH)
-                                  : ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, script.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked == 0) return 0;
-    if (errno == ENOENT && empty_path) {
-      empty_path = false;
-      continue;
-    }
-    if (errno != EEXIST) {
-      return errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK ? CannotLink : errno;
+    const int error = LinkUnnamed(fd, script);
+    if (error == 0) return 0;
+    if (error != EEXIST) {
+      return error == ENOENT || error == EPERM || error == EOPNOTSUPP || error == EMLINK ? CannotLink : error;
     }
     if (::unlink(script.c_str()) != 0 && errno != ENOENT) return IsRefusal(errno) ? CannotReplace : errno;
   }

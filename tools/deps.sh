@@ -56,6 +56,8 @@ needs_test_tools() {
   # Independent DXF readers for drawings TALVEX wrote: dxflib (C++) and ezdxf's audit.
   need libdxflib-dev have_file /usr/include/dxflib/dl_dxf.h
   need python3-ezdxf /usr/bin/python3 -c "import ezdxf"
+  # A third reader of the drawings TALVEX wrote: LibreCAD's dxf2pdf renders them.
+  need librecad command -v librecad
 }
 
 needs_test() {

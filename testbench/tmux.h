@@ -1,49 +1,26 @@
 // Driving a program in a real terminal: a tmux server of the test's own with one 80 x 25
 // pane, keys typed with send-keys, the pane read back with capture-pane (text, or cells
-// with their colours), and the small shell helpers the terminal tests share.
+// with their colours), and the wait for a condition the terminal tests share.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testbench/shell.h"
 #include "testbench/temp_folder.h"
 
 namespace tmux {
 
-inline std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-inline std::string run(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-  const int s = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return output;
-}
-
-inline std::string read_file(const std::string& path) { return ReadFileBytes(path); }
-
 inline bool tmux_available() {
   int status = -1;
-  run("tmux -V >/dev/null 2>&1", &status);
+  shell::run("tmux -V >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -144,12 +121,14 @@ class Pane {
   // A pane of another size.
   void start(const std::string& command, int columns, int rows) {
     tmux("new-session -d -s probe -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         quote("sh -c " + quote(command)));
+         shell::quote("sh -c " + shell::quote(command)));
   }
   // From now on every byte the program sends to the pane is appended to `path` too.
-  void record_output(const std::string& path) { tmux("pipe-pane -o -t probe " + quote("cat >> " + quote(path))); }
+  void record_output(const std::string& path) {
+    tmux("pipe-pane -o -t probe " + shell::quote("cat >> " + shell::quote(path)));
+  }
   std::string tmux(const std::string& args) {
-    return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    return shell::run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
   }
   std::string screen() { return without_sgr(screen_with_attributes()); }
   std::string screen_with_attributes() { return from_line_drawing(tmux("capture-pane -p -e -t probe")); }
@@ -161,7 +140,7 @@ class Pane {
     return text;
   }
   std::string flag(const std::string& name) {
-    std::string v = tmux("display -p -t probe " + quote("#{" + name + "}"));
+    std::string v = tmux("display -p -t probe " + shell::quote("#{" + name + "}"));
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
     return v;
   }
@@ -169,7 +148,7 @@ class Pane {
     return eventually([&] { return screen().find(text) != std::string::npos; }, seconds);
   }
   void keys(const std::string& names) { tmux("send-keys -t probe " + names); }
-  void literal(const std::string& text) { tmux("send-keys -t probe -l " + quote(text)); }
+  void literal(const std::string& text) { tmux("send-keys -t probe -l " + shell::quote(text)); }
   const std::string& dir() const { return dir_; }
 
  private:

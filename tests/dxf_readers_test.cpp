@@ -13,7 +13,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "testbench/temp_folder.h"
-#include "testbench/tmux.h"
+#include "testbench/shell.h"
 
 namespace {
 
@@ -69,9 +69,9 @@ TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
     EXPECT_EQ(after.values, expected);
     EXPECT_EQ(after.lines, 1);
 
-    if (tmux::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n") {
+    if (shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n") {
       int status = -1;
-      const std::string report = tmux::run("/usr/bin/python3 -m ezdxf audit " + tmux::quote(path) + " 2>&1", &status);
+      const std::string report = shell::run("/usr/bin/python3 -m ezdxf audit " + shell::quote(path) + " 2>&1", &status);
       EXPECT_EQ(status, 0) << report;
       EXPECT_NE(report.find("No errors found."), std::string::npos) << report;
     }

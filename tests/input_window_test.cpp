@@ -26,8 +26,8 @@ class InputSession {
  public:
   // The probe with its known screen, waiting for the key that opens the window.
   bool start(const std::string& value) {
-    pane_.start("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(InputProbe) + " " +
-                tmux::quote(result_path()) + " " + tmux::quote(value) + "; echo \"EXIT $?\"; exec sleep 600");
+    pane_.start("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(InputProbe) + " " +
+                shell::quote(result_path()) + " " + shell::quote(value) + "; echo \"EXIT $?\"; exec sleep 600");
     return pane_.shows("READY");
   }
 
@@ -123,7 +123,7 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
 
   session.pane().keys("Space");
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
-  EXPECT_EQ(tmux::read_file(session.result_path()), "1\n0.525\n");
+  EXPECT_EQ(ReadFileBytes(session.result_path()), "1\n0.525\n");
 }
 
 TEST(InputWindowInTerminal, EscGivesBackTheStartingValueAsItCame) {
@@ -138,7 +138,7 @@ TEST(InputWindowInTerminal, EscGivesBackTheStartingValueAsItCame) {
   ASSERT_TRUE(session.pane().shows("DONE accepted=0 value=[ abc ]")) << session.pane().screen();
   session.pane().keys("Space");
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
-  EXPECT_EQ(tmux::read_file(session.result_path()), "0\n abc \n");
+  EXPECT_EQ(ReadFileBytes(session.result_path()), "0\n abc \n");
 }
 
 // DOS's end-of-file byte in a paste (Ctrl-Z, the tty's suspend character): inside the
@@ -149,7 +149,7 @@ TEST(InputWindowInTerminal, CtrlZInsideAPasteStopsNothingAndLosesNothing) {
   ASSERT_TRUE(session.start("")) << session.pane().screen();
   session.pane().keys("Space");
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
-  session.pane().tmux("set-buffer -b talven " + tmux::quote("12\x1a" "34"));
+  session.pane().tmux("set-buffer -b talven " + shell::quote("12\x1a" "34"));
   session.pane().tmux("paste-buffer -p -b talven -t probe");
   ASSERT_TRUE(tmux::eventually([&] { return session.field() == "1234" + std::string(16, ' '); })) << session.pane().screen();
   session.pane().keys("Enter");

@@ -57,7 +57,7 @@ std::vector<std::string> Rows(tmux::Pane& pane) {
 TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
   REQUIRE_TMUX();
   tmux::Pane pane;
-  pane.start_watched("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide));
+  pane.start_watched("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(Talguide));
   ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(1); })) << pane.screen();
   pane.keys("PageDown");
   ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(24); })) << pane.screen();
@@ -67,7 +67,7 @@ TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
   ASSERT_TRUE(pane.shows("EXIT 0")) << pane.screen();
   EXPECT_EQ(pane.flag("alternate_on"), "0");
   EXPECT_EQ(pane.flag("cursor_flag"), "1");
-  EXPECT_EQ(tmux::read_file(pane.dir() + "/before"), tmux::read_file(pane.dir() + "/after"));
+  EXPECT_EQ(ReadFileBytes(pane.dir() + "/before"), ReadFileBytes(pane.dir() + "/after"));
 }
 
 }  // namespace

@@ -56,12 +56,12 @@ class TalvexRun {
             bool record = false) {
     fs::create_directory(work());
     fs::copy_file(SampleValues, work() + "/talvex.dat");
-    pane_.start(std::string(record ? "sleep 0.5; " : "") + "cd " + tmux::quote(work()) + "; env " + environment + " " +
-                    tmux::quote(Talvex) + "; echo \"EXIT $?\"; exec sleep 600",
+    pane_.start(std::string(record ? "sleep 0.5; " : "") + "cd " + shell::quote(work()) + "; env " + environment + " " +
+                    shell::quote(Talvex) + "; echo \"EXIT $?\"; exec sleep 600",
                 columns, rows);
     if (record) pane_.record_output(pane_.dir() + "/sent");
   }
-  std::string sent() const { return tmux::read_file(pane_.dir() + "/sent"); }
+  std::string sent() const { return ReadFileBytes(pane_.dir() + "/sent"); }
   tmux::Pane& pane() { return pane_; }
   std::string work() const { return pane_.dir() + "/work"; }
   Rows cells() { return tmux::cells_of(pane_.screen_with_attributes()); }
@@ -149,7 +149,7 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
       << s.pane().screen();
   s.pane().keys("Enter");
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
-  EXPECT_NE(tmux::read_file(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
 }
 
 // TALGUIDE's rows at 80 x 24 are those it shows at 80 x 25; it pages and ends there.
@@ -159,7 +159,7 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
   const int heights[2] = {25, 24};
   for (int i = 0; i < 2; ++i) {
     tmux::Pane pane;
-    pane.start("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide) + "; echo \"EXIT $?\"; exec sleep 600", 80,
+    pane.start("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(Talguide) + "; echo \"EXIT $?\"; exec sleep 600", 80,
                heights[i]);
     for (int page = 0; page < 3; ++page) {
       if (page > 0) pane.keys("PageDown");

@@ -5,24 +5,23 @@
 // the half-second look where inotify fails.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "testbench/expected_script.h"
-#include "testbench/tmux.h"
-#include "tests/talvex_pane.h"
+#include "testbench/shell.h"
+#include "testbench/tmux_session.h"
+#include "tests/talh_request.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using talvex_pane::write_request;
+using talh_request::write_request;
 
-const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 
 class WatchMode : public ::testing::Test {
  protected:
@@ -30,17 +29,14 @@ class WatchMode : public ::testing::Test {
     REQUIRE_TMUX();
     fs::create_directory(drawing());
   }
-  // talvex --watch `arguments` from the folder `from`, with Ctrl-C left to the program
-  // (the shell waits it out rather than dying with it).
-  // `runner` goes before the program.
+  // talvex --watch `arguments` from the folder `from`; `runner` goes before the program.
   void start(const std::string& from, const std::string& arguments, const std::string& runner = "") {
-    pane_.start_watched("trap : INT; cd " + tmux::quote(from) + "; env LANG=C.UTF-8 TERM=tmux-256color " + runner +
-                        " " + tmux::quote(Talvex) + " --watch " + arguments);
+    s_.start_watch(from, arguments, runner);
   }
-  std::string drawing() const { return pane_.dir() + "/drawing"; }
+  std::string drawing() const { return s_.dir() + "/drawing"; }
   // How often `line` is a whole line of the pane.
   int lines(const std::string& line) {
-    std::istringstream screen(pane_.screen());
+    std::istringstream screen(s_.screen());
     int count = 0;
     for (std::string text; std::getline(screen, text);) count += text == line ? 1 : 0;
     return count;
@@ -48,88 +44,76 @@ class WatchMode : public ::testing::Test {
   bool shows_lines(const std::string& line, int count) {
     return tmux::eventually([&] { return lines(line) == count; }, 10.0);
   }
-  // The watcher's process: the child of the pane's shell.
-  int pid() {
-    const std::string shell = pane_.flag("pane_pid");
-    return shell.empty() ? 0 : std::atoi(tmux::run("ps -o pid= --ppid " + shell).c_str());
+  // True when the process sleeps in one call that waits for a file without a timeout:
+  // poll(2) with -1, or ppoll(2) with no time given. A loop that looked again and again, at
+  // whatever pace, would be running, or waiting with a timeout.
+  static bool waits_without_timeout(int pid, std::string& call) {
+    if (!tmux::blocked_reading(pid)) return false;
+    call = ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
+    std::istringstream fields(call);
+    long number = -1;
+    std::string fds, count, timeout;
+    if (!(fields >> number >> fds >> count >> timeout)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return timeout == "0xffffffff" || timeout == "0xffffffffffffffff";
+#endif
+    return number == SYS_ppoll && timeout == "0x0";
   }
-  // Clock ticks of CPU the process has used.
-  static long cpu_ticks(int pid) {
-    const std::string stat = tmux::read_file("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14 || i == 15) ticks += std::atol(field.c_str());
-    }
-    return ticks;
-  }
-  void expect_terminal_given_back() {
-    const std::string after = pane_.dir() + "/after";
-    ASSERT_TRUE(tmux::eventually([&] { return !tmux::read_file(after).empty(); }));
-    EXPECT_EQ(tmux::read_file(after), tmux::read_file(pane_.dir() + "/before"));
-    EXPECT_EQ(pane_.flag("alternate_on"), "0");
-    EXPECT_EQ(pane_.flag("cursor_flag"), "1");
-  }
-
-  tmux::Pane pane_;
+  tmux::Session s_;
 };
 
 TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
-  start(pane_.dir(), "drawing");
+  start(s_.dir(), "drawing");
   const std::string waiting = "Waiting for TALH in " + drawing() + " (Ctrl-C stops)";
-  ASSERT_TRUE(shows_lines(waiting, 1)) << pane_.screen();
-  const int watcher = pid();
+  ASSERT_TRUE(shows_lines(waiting, 1)) << s_.screen();
+  const int watcher = s_.pid();
   ASSERT_GT(watcher, 0);
-  // Waiting is one blocking call: a loop that looked again and again would show here.
-  const long ticks = cpu_ticks(watcher);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_LE(cpu_ticks(watcher) - ticks, 1);
+  // Waiting is one blocking call, which uses no CPU until the folder changes.
+  std::string call;
+  EXPECT_TRUE(tmux::eventually([&] { return waits_without_timeout(watcher, call); })) << call;
 
   // A talvex.dat cut short: TALVEX says why, and the watch goes on.
   write_request(drawing(), "0\r\n1\r\n2\r\n");
-  ASSERT_TRUE(shows_lines("talvex: TALVEX.DAT: only 3 of 114 lines", 1)) << pane_.screen();
-  ASSERT_TRUE(shows_lines(waiting, 2)) << pane_.screen();
+  ASSERT_TRUE(shows_lines("talvex: TALVEX.DAT: only 3 of 114 lines", 1)) << s_.screen();
+  ASSERT_TRUE(shows_lines(waiting, 2)) << s_.screen();
 
-  write_request(drawing(), talvex_pane::dos_values());
-  ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
-  ASSERT_TRUE(talvex_pane::edit_ucsicon(pane_)) << pane_.screen();
-  ASSERT_TRUE(talvex_pane::leave(pane_, true)) << pane_.screen();
-  ASSERT_TRUE(shows_lines("END: the changes are in $$$.LSP; press Return in AutoCAD", 1)) << pane_.screen();
-  ASSERT_TRUE(shows_lines(waiting, 3)) << pane_.screen();
+  write_request(drawing(), talh_request::dos_values());
+  ASSERT_TRUE(s_.ready()) << s_.screen();
+  ASSERT_TRUE(s_.bar_after("u", "ucsfollow") && s_.bar_after("u", "ucsicon")) << s_.screen();
+  ASSERT_TRUE(s_.edit("ucsicon", "2")) << s_.screen();
+  ASSERT_TRUE(s_.leave(true)) << s_.screen();
+  ASSERT_TRUE(shows_lines("END: the changes are in $$$.LSP; press Return in AutoCAD", 1)) << s_.screen();
+  ASSERT_TRUE(shows_lines(waiting, 3)) << s_.screen();
   const std::string script = ReadFileBytes(drawing() + "/$$$.LSP");
   EXPECT_NE(script.find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos) << script;
   EXPECT_FALSE(fs::exists(drawing() + "/$$$.lsp")) << "one script, under the name DOS knows";
 
   // AutoCAD loads the script, which deletes itself; the next TALH ends with QUIT.
   fs::remove(drawing() + "/$$$.LSP");
-  write_request(drawing(), talvex_pane::dos_values());
-  ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
-  ASSERT_TRUE(talvex_pane::leave(pane_, false)) << pane_.screen();
-  ASSERT_TRUE(shows_lines("QUIT: nothing saved; press Return in AutoCAD", 1)) << pane_.screen();
-  ASSERT_TRUE(shows_lines(waiting, 4)) << pane_.screen();
+  write_request(drawing(), talh_request::dos_values());
+  ASSERT_TRUE(s_.ready()) << s_.screen();
+  ASSERT_TRUE(s_.leave(false)) << s_.screen();
+  ASSERT_TRUE(shows_lines("QUIT: nothing saved; press Return in AutoCAD", 1)) << s_.screen();
+  ASSERT_TRUE(shows_lines(waiting, 4)) << s_.screen();
   EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
 
-  pane_.keys("C-c");
-  ASSERT_TRUE(pane_.shows("EXIT 0\n")) << pane_.screen();
-  expect_terminal_given_back();
+  s_.pane().keys("C-c");
+  ASSERT_TRUE(s_.exited(0)) << s_.screen();
+  s_.expect_terminal_given_back("Ctrl-C");
 }
 
 // A request that was waiting before the watch began is served at once; SIGTERM in the
 // middle of an edit then ends the process as it ends TALVEX alone, writing nothing.
 TEST_F(WatchMode, SigtermWhileEditingEndsAsTalvexAloneDoes) {
-  write_request(drawing(), talvex_pane::dos_values());
+  write_request(drawing(), talh_request::dos_values());
   start(drawing(), "");
-  ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
-  talvex_pane::press(pane_, "a");
-  pane_.keys("Enter");
-  ASSERT_TRUE(tmux::eventually([&] { return talvex_pane::after(pane_, 2, "Current Variable :") == "aflags"; }));
-  pane_.keys("Enter");
-  ASSERT_TRUE(tmux::eventually([&] { return pane_.line(11).find("aflags") != std::string::npos; }))
-      << pane_.screen();
-  ::kill(pid(), SIGTERM);
-  ASSERT_TRUE(pane_.shows("EXIT 143\n")) << pane_.screen();
-  expect_terminal_given_back();
+  ASSERT_TRUE(s_.ready()) << s_.screen();
+  ASSERT_TRUE(s_.bar_after("a", "aflags")) << s_.screen();
+  ASSERT_TRUE(s_.pick("aflags")) << s_.screen();
+  ASSERT_TRUE(s_.key("Enter", [&] { return s_.input_window_on("aflags"); })) << s_.screen();
+  ::kill(s_.pid(), SIGTERM);
+  ASSERT_TRUE(s_.exited(143)) << s_.screen();
+  s_.expect_terminal_given_back("SIGTERM");
   EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
 }
 
@@ -138,16 +122,16 @@ TEST_F(WatchMode, SigtermWhileEditingEndsAsTalvexAloneDoes) {
 TEST_F(WatchMode, WithoutInotifyALookEveryHalfSecondServesTheRequest) {
   const std::string strace = "strace -f -e trace=inotify_init1 -e inject=inotify_init1:error=ENOSYS -o ";
   int status = -1;
-  tmux::run(strace + "/dev/null true 2>/dev/null", &status);
+  shell::run(strace + "/dev/null true 2>/dev/null", &status);
   if (status != 0) GTEST_SKIP() << "strace is not installed or may not trace here";
-  const std::string trace = pane_.dir() + "/trace";
-  start(drawing(), "", strace + tmux::quote(trace));
-  ASSERT_TRUE(pane_.shows("Waiting for TALH in " + drawing())) << pane_.screen();
+  const std::string trace = s_.dir() + "/trace";
+  start(drawing(), "", strace + shell::quote(trace));
+  ASSERT_TRUE(s_.shows("Waiting for TALH in " + drawing())) << s_.screen();
   EXPECT_NE(ReadFileBytes(trace).find("ENOSYS"), std::string::npos) << ReadFileBytes(trace);
-  write_request(drawing(), talvex_pane::dos_values());
-  ASSERT_TRUE(talvex_pane::started(pane_)) << pane_.screen();
-  ASSERT_TRUE(talvex_pane::leave(pane_, false)) << pane_.screen();
-  ASSERT_TRUE(pane_.shows("QUIT: nothing saved; press Return in AutoCAD")) << pane_.screen();
+  write_request(drawing(), talh_request::dos_values());
+  ASSERT_TRUE(s_.ready()) << s_.screen();
+  ASSERT_TRUE(s_.leave(false)) << s_.screen();
+  ASSERT_TRUE(s_.shows("QUIT: nothing saved; press Return in AutoCAD")) << s_.screen();
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 // Driving a program in a real terminal: a tmux server of the test's own with one 80 x 25
 // pane, keys typed with send-keys, the pane read back with capture-pane (text, or cells
-// with their colours), and the wait for a condition the terminal tests share.
+// with their colours).
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testbench/process.h"
 #include "testbench/shell.h"
 #include "testbench/temp_folder.h"
 
@@ -22,15 +22,6 @@ inline bool tmux_available() {
   int status = -1;
   shell::run("tmux -V >/dev/null 2>&1", &status);
   return status == 0;
-}
-
-inline bool eventually(const std::function<bool()>& condition, double seconds = 8.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
 }
 
 // A capture with the cells drawn in the line-drawing set (between SO and SI, as tmux's
@@ -123,6 +114,21 @@ class Pane {
     tmux("new-session -d -s probe -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
          shell::quote("sh -c " + shell::quote(command)));
   }
+  // A pane of another size whose every byte, from the first on, is appended to `path` too:
+  // the command waits on a pipe of its own until the recording is on.
+  void start_recorded(const std::string& command, int columns, int rows, const std::string& path) {
+    const std::string go = dir_ + "/go";
+    ::mkfifo(go.c_str(), 0600);
+    start("read go < " + shell::quote(go) + "; " + command, columns, rows);
+    record_output(path);
+    // The pipe opens for writing once the shell has opened it for reading.
+    int fd = -1;
+    process::eventually([&] { return (fd = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+    if (fd >= 0) {
+      (void)!::write(fd, "\n", 1);
+      ::close(fd);
+    }
+  }
   // From now on every byte the program sends to the pane is appended to `path` too.
   void record_output(const std::string& path) {
     tmux("pipe-pane -o -t probe " + shell::quote("cat >> " + shell::quote(path)));
@@ -145,7 +151,7 @@ class Pane {
     return v;
   }
   bool shows(const std::string& text, double seconds = 8.0) {
-    return eventually([&] { return screen().find(text) != std::string::npos; }, seconds);
+    return process::eventually([&] { return screen().find(text) != std::string::npos; }, seconds);
   }
   void keys(const std::string& names) { tmux("send-keys -t probe " + names); }
   void literal(const std::string& text) { tmux("send-keys -t probe -l " + shell::quote(text)); }

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "testbench/process.h"
 #include "testbench/shell.h"
 #include "testbench/temp_folder.h"
 #include "testbench/tmux.h"
@@ -39,58 +39,6 @@ inline std::string repeat(const std::string& s, int n) {
 
 // The Variables list's row 1, the top corner of the menu box, where the bar starts.
 inline const std::string TopCorner = "\u250C" + repeat("\u2500", 10) + "\u2510";
-
-// What the kernel shows of a process that waits for input: asleep in a call that waits on
-// a file (poll, select, read and their kin). A process that only sleeps (nanosleep) or
-// runs is not waiting for input.
-inline bool blocked_reading(int pid) {
-  if (pid <= 0) return false;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  const std::string stat = ReadFileBytes(proc + "/stat");
-  const std::size_t paren = stat.rfind(')');
-  if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] != 'S') return false;
-  const std::string call = ReadFileBytes(proc + "/syscall");
-  if (call.empty() || call.compare(0, 7, "running") == 0) return false;
-  const long number = std::atol(call.c_str());
-  for (const long waits : {static_cast<long>(SYS_read), static_cast<long>(SYS_ppoll), static_cast<long>(SYS_pselect6),
-                           static_cast<long>(SYS_epoll_pwait),
-#ifdef SYS_poll
-                           static_cast<long>(SYS_poll), static_cast<long>(SYS_select),
-                           static_cast<long>(SYS_epoll_wait),
-#endif
-                          }) {
-    if (number == waits) return true;
-  }
-  return false;
-}
-
-// The bytes a process has read with read(2) and its kin, -1 once it has gone.
-inline long bytes_read(int pid) {
-  std::istringstream io(ReadFileBytes("/proc/" + std::to_string(pid) + "/io"));
-  for (std::string field; io >> field;) {
-    long value = 0;
-    if (!(io >> value)) break;
-    if (field == "rchar:") return value;
-  }
-  return -1;
-}
-
-// The processes under `pid`, children before grandchildren.
-inline std::vector<int> descendants(int pid) {
-  std::vector<int> found;
-  std::vector<int> parents{pid};
-  while (!parents.empty()) {
-    const int parent = parents.back();
-    parents.pop_back();
-    const std::string task = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-    std::istringstream children(ReadFileBytes(task));
-    for (int child; children >> child;) {
-      found.push_back(child);
-      parents.push_back(child);
-    }
-  }
-  return found;
-}
 
 // One program run in a pane, between two snapshots of the tty's modes (dir()/before and
 // dir()/after) and with "EXIT status" printed after it; the pane stays open afterwards.
@@ -148,40 +96,37 @@ class Session {
   int pid() {
     if (shell_pid_ <= 0) shell_pid_ = std::atoi(pane_.flag("pane_pid").c_str());
     if (shell_pid_ <= 0) return 0;
-    for (const int p : descendants(shell_pid_)) {
-      if (ReadFileBytes("/proc/" + std::to_string(p) + "/comm") == program_ + "\n") return p;
-    }
-    return 0;
+    return process::descendant_named(shell_pid_, program_);
   }
   // The program is there and blocked reading the terminal, with nothing typed left unread.
   bool reading() {
     const int p = pid();
-    return p > 0 && blocked_reading(p) && unread() == 0;
+    return p > 0 && process::blocked_reading(p) && unread() == 0;
   }
   bool wait_reading(double seconds = 8.0) {
-    return eventually([&] { return reading(); }, seconds);
+    return process::eventually([&] { return reading(); }, seconds);
   }
 
   // One key (a tmux key name) once the program reads, then wait for its effect.
   bool key(const std::string& name, const std::function<bool()>& effect) {
     if (!wait_reading()) return false;
     pane_.keys(name);
-    return eventually(effect);
+    return process::eventually(effect);
   }
   // Text typed as it is, once the program reads, then wait for its effect.
   bool literal(const std::string& text, const std::function<bool()>& effect) {
     if (!wait_reading()) return false;
     pane_.literal(text);
-    return eventually(effect);
+    return process::eventually(effect);
   }
   // A key whose effect nothing on the screen shows: sent once the program reads, and
   // waited for until the program has read it and is blocked reading again.
   bool unseen_key(const std::string& name) {
     if (!wait_reading()) return false;
     const int p = pid();
-    const long before = bytes_read(p);
+    const long before = process::bytes_read(p);
     pane_.keys(name);
-    return eventually([&] { return bytes_read(p) > before && reading(); });
+    return process::eventually([&] { return process::bytes_read(p) > before && reading(); });
   }
 
   // A key (a tmux key name) once the program reads, whose effect the caller waits for.
@@ -194,7 +139,7 @@ class Session {
   // TALVEX's screen, read from the cells. The main screen is up with the bar on the
   // menu's top corner.
   bool ready() {
-    return eventually([&] { return bar() == TopCorner; });
+    return process::eventually([&] { return bar() == TopCorner; });
   }
   // On a terminal without colour the bar (71h) is the underlined row.
   void monochrome() { mono_ = true; }
@@ -276,7 +221,7 @@ class Session {
   // The tty's modes snapshot after the run, once it is there.
   std::string modes_after() {
     const std::string after = pane_.dir() + "/after";
-    eventually([&] { return !ReadFileBytes(after).empty(); });
+    process::eventually([&] { return !ReadFileBytes(after).empty(); });
     return ReadFileBytes(after);
   }
   std::string modes_before() { return ReadFileBytes(pane_.dir() + "/before"); }

@@ -86,7 +86,7 @@ class Dosbox {
   // Its exit status once it has ended within `seconds`, else -1.
   int ended(double seconds) {
     int status = 0;
-    if (!tmux::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    if (!process::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -123,7 +123,7 @@ class DosboxRoundTrip : public ::testing::Test {
   // TALH's request, as DOS made it, is in the folder.
   bool requested() {
     const std::string values = talh_request::dos_values();
-    return tmux::eventually(
+    return process::eventually(
         [&] { return ReadFileBytes(at("$$$.LSP")) == TalhPlaceholder() && ReadFileBytes(at("TALVEX.DAT")) == values; },
         DosSeconds);
   }
@@ -132,7 +132,7 @@ class DosboxRoundTrip : public ::testing::Test {
   std::string read_by_dos(int round) {
     flag();
     const std::string log = at("LOG" + std::to_string(round) + ".TXT");
-    if (!tmux::eventually([&] { return fs::exists(log) && !fs::exists(at("$$$.LSP")); }, DosSeconds)) return "(none)";
+    if (!process::eventually([&] { return fs::exists(log) && !fs::exists(at("$$$.LSP")); }, DosSeconds)) return "(none)";
     const std::string read = ReadFileBytes(log);
     std::cout << "DOS read in round " << round << ":\n" << read << "\n";
     return read;
@@ -194,7 +194,7 @@ TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit)
   // The control: a name made on the host after DOS last changed the folder.
   std::ofstream(at("HOSTNEW.TXT")) << "made on the host\r\n";
   flag();
-  ASSERT_TRUE(tmux::eventually([&] { return fs::exists(at("LOG0.TXT")); }, DosSeconds));
+  ASSERT_TRUE(process::eventually([&] { return fs::exists(at("LOG0.TXT")); }, DosSeconds));
   const std::string control = ReadFileBytes(at("LOG0.TXT"));
   std::cout << "DOS looking for HOSTNEW.TXT:\n" << control << "\n";
   EXPECT_EQ(control, "find-first: not found\r\n");

@@ -58,7 +58,7 @@ class InputSession {
  private:
   bool settled(const std::string& shown, int column) {
     const std::string padded = shown + std::string(20 - shown.size(), ' ');
-    return tmux::eventually([&] { return field() == padded && cursor_column() == column; });
+    return process::eventually([&] { return field() == padded && cursor_column() == column; });
   }
 
   tmux::Pane pane_;
@@ -72,7 +72,7 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
 
   session.pane().keys("Space");
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
-  ASSERT_TRUE(tmux::eventually([&] { return session.field() == "1.5" + std::string(17, ' '); }));
+  ASSERT_TRUE(process::eventually([&] { return session.field() == "1.5" + std::string(17, ' '); }));
 
   // The box: rows 11 to 15, columns 29 to 52; the name centred on row 12, the divider on
   // row 13, the field on row 14 from column 31 to 50.
@@ -151,7 +151,7 @@ TEST(InputWindowInTerminal, CtrlZInsideAPasteStopsNothingAndLosesNothing) {
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
   session.pane().tmux("set-buffer -b talven " + shell::quote("12\x1a" "34"));
   session.pane().tmux("paste-buffer -p -b talven -t probe");
-  ASSERT_TRUE(tmux::eventually([&] { return session.field() == "1234" + std::string(16, ' '); })) << session.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return session.field() == "1234" + std::string(16, ' '); })) << session.pane().screen();
   session.pane().keys("Enter");
   ASSERT_TRUE(session.pane().shows("DONE accepted=1 value=[1234]")) << session.pane().screen();
   session.pane().keys("Space");

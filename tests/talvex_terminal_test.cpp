@@ -38,14 +38,6 @@ std::string name_of(int catalogue_number) {
   return std::string(Catalogue[static_cast<size_t>(catalogue_number - 1)].name);
 }
 
-// True when the process has ended: gone, or a zombie nobody reaps.
-bool process_ended(int pid) {
-  if (::kill(pid, 0) != 0) return errno == ESRCH;
-  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-}
-
 using tmux::Session;
 using tmux::TopCorner;
 
@@ -262,10 +254,10 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
       const std::string socket = s.pane().flag("socket_path");
       const int server = std::atoi(s.pane().flag("pid").c_str());
       s.pane().tmux(c.tmux_kill);
-      EXPECT_TRUE(tmux::eventually([&] { return server > 0 && process_ended(server); }, 10.0)) << c.how;
+      EXPECT_TRUE(process::eventually([&] { return server > 0 && process::ended(server); }, 10.0)) << c.how;
       if (!socket.empty()) ::unlink(socket.c_str());
     }
-    EXPECT_TRUE(tmux::eventually([&] { return process_ended(pid); }, 10.0))
+    EXPECT_TRUE(process::eventually([&] { return process::ended(pid); }, 10.0))
         << c.how << ": pid " << pid << " still runs";
     EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"}) << c.how;
   }
@@ -383,7 +375,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
     ASSERT_TRUE(s.pane().shows("The terminal is too small.")) << shrink.dialog << ":\n" << s.pane().screen();
     EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 24 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
     s.pane().tmux("resize-window -t probe -x 80 -y 25");
-    EXPECT_TRUE(tmux::eventually([&] { return without_clock(s.cells()) == exact; }))
+    EXPECT_TRUE(process::eventually([&] { return without_clock(s.cells()) == exact; }))
         << shrink.dialog << ":\n" << s.pane().screen();
     EXPECT_EQ(cursor_of(s.pane()), cursor) << shrink.dialog;
 
@@ -437,7 +429,7 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
     EXPECT_TRUE(plain(banner) && banner.glyph == "T") << c.environment;
     // The clock writes to the monochrome adapter's memory too: it runs.
     const std::string time = s.text(4, 12, 10);
-    EXPECT_TRUE(tmux::eventually([&] { return s.text(4, 12, 10) != time; }, 3.0)) << c.environment << ": " << time;
+    EXPECT_TRUE(process::eventually([&] { return s.text(4, 12, 10) != time; }, 3.0)) << c.environment << ": " << time;
 
     ASSERT_TRUE(s.bar_after("a", "aflags")) << c.environment;
     ASSERT_TRUE(s.edit("aflags", "7")) << c.environment << ":\n" << s.pane().screen();
@@ -500,7 +492,7 @@ TEST(TalvexInTerminal, BracketedPasteIntoTheLimmaxFieldIsKeptWhole) {
   ASSERT_TRUE(s.wait_reading());
   s.pane().tmux("set-buffer -b talven " + shell::quote("12.5,7.25\n"));
   s.pane().tmux("paste-buffer -p -b talven -t probe");
-  ASSERT_TRUE(tmux::eventually([&] { return s.field() == "12.5,7.25"; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return s.field() == "12.5,7.25"; })) << s.pane().screen();
   EXPECT_TRUE(s.input_window_on("limmax"));
   ASSERT_TRUE(s.key("Enter", [&] { return !s.input_window_on("limmax") && s.value() == "12.5,7.25"; }))
       << s.pane().screen();

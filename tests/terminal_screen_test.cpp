@@ -50,16 +50,18 @@ Rows screen_at(const Rows& pane, int left, int top, int rows = 25) {
 // TALVEX in a pane of the given size, in a folder of its own.
 class TalvexRun {
  public:
-  // `record`: every byte the program sends is kept (sent()); the program starts a little
-  // later, so that none is missed.
+  // `record`: every byte the program sends is kept (sent()), from the first on.
   TalvexRun(int columns, int rows, const std::string& environment = "LANG=C.UTF-8 TERM=tmux-256color",
             bool record = false) {
     fs::create_directory(work());
     fs::copy_file(SampleValues, work() + "/talvex.dat");
-    pane_.start(std::string(record ? "sleep 0.5; " : "") + "cd " + shell::quote(work()) + "; env " + environment + " " +
-                    shell::quote(Talvex) + "; echo \"EXIT $?\"; exec sleep 600",
-                columns, rows);
-    if (record) pane_.record_output(pane_.dir() + "/sent");
+    const std::string command = "cd " + shell::quote(work()) + "; env " + environment + " " + shell::quote(Talvex) +
+                                "; echo \"EXIT $?\"; exec sleep 600";
+    if (record) {
+      pane_.start_recorded(command, columns, rows, pane_.dir() + "/sent");
+    } else {
+      pane_.start(command, columns, rows);
+    }
   }
   std::string sent() const { return ReadFileBytes(pane_.dir() + "/sent"); }
   tmux::Pane& pane() { return pane_; }
@@ -92,10 +94,10 @@ class TalvexRun {
   }
   bool key(const std::string& name, const std::function<bool()>& effect) {
     pane_.keys(name);
-    return tmux::eventually(effect);
+    return process::eventually(effect);
   }
   bool ready(int left = 0, int top = 0) {
-    return tmux::eventually([&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
+    return process::eventually([&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
   }
   bool exited(int status) { return pane_.shows("EXIT " + std::to_string(status) + "\n", 10.0); }
 
@@ -129,14 +131,14 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(3, 49, 16)) == "cmdecho"; })) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(12, 30, 22)) == "cmdecho"; })) << s.pane().screen();
   s.pane().literal("0");
-  ASSERT_TRUE(tmux::eventually([&] { return trimmed(s.text(14, 31, 20)) == "0"; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return trimmed(s.text(14, 31, 20)) == "0"; })) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(4, 49, 30)) == "0"; })) << s.pane().screen();
 
   // The last row while the terminal has it, gone again after.
   s.pane().tmux("resize-window -t probe -x 80 -y 25");
   EXPECT_TRUE(s.pane().shows("Pick a variable for its help")) << s.pane().screen();
   s.pane().tmux("resize-window -t probe -x 80 -y 24");
-  EXPECT_TRUE(tmux::eventually([&] { return s.pane().screen().find("Pick a variable") == std::string::npos; }))
+  EXPECT_TRUE(process::eventually([&] { return s.pane().screen().find("Pick a variable") == std::string::npos; }))
       << s.pane().screen();
 
   ASSERT_TRUE(s.key("Home", [&] { return s.ready(); }));
@@ -169,7 +171,7 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
       // second and more, for two may fall within one step of the opening slide. The blank
       // screen before the first page is drawn in the program's colours, so it is told by
       // its characters.
-      ASSERT_TRUE(tmux::eventually([&] {
+      ASSERT_TRUE(process::eventually([&] {
         const Rows now = screen_at(tmux::cells_of(pane.screen_with_attributes()), 0, 0, 24);
         const bool blank = std::all_of(now.begin(), now.end(), [](const std::vector<Cell>& row) {
           return std::all_of(row.begin(), row.end(), [](const Cell& cell) { return cell.glyph == " "; });
@@ -195,7 +197,7 @@ TEST(TerminalScreen, LargeTerminalShowsTheScreenCentred) {
   ASSERT_TRUE(s.ready()) << s.pane().screen();
   const Rows exact = screen_at(s.cells(), 0, 0);
   s.pane().tmux("resize-window -t probe -x 132 -y 43");
-  ASSERT_TRUE(tmux::eventually([&] { return screen_at(s.cells(), 26, 9) == exact; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return screen_at(s.cells(), 26, 9) == exact; })) << s.pane().screen();
   const Rows pane = s.cells();
   for (size_t r = 0; r < 43; ++r) {
     for (size_t c = 0; r < pane.size() && c < pane[r].size(); ++c) {
@@ -208,7 +210,7 @@ TEST(TerminalScreen, LargeTerminalShowsTheScreenCentred) {
   // The pointer from the menu's top row down fourteen rows: the bar on the fourth variable.
   s.pane().literal(motion(26 + 70, 9 + 9));
   s.pane().literal(motion(26 + 70, 9 + 23));
-  EXPECT_TRUE(tmux::eventually([&] { return s.bar(26, 9) == std::string(Catalogue[3].name); })) << s.pane().screen();
+  EXPECT_TRUE(process::eventually([&] { return s.bar(26, 9) == std::string(Catalogue[3].name); })) << s.pane().screen();
 }
 
 // LC_ALL=C: no byte of 80h or more reaches the terminal; the single lines come through
@@ -233,7 +235,7 @@ TEST(TerminalScreen, HelpPanelInTheCgasColoursOn256Colours) {
   REQUIRE_TMUX();
   TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=tmux-256color", true);
   ASSERT_TRUE(s.ready()) << s.pane().screen();
-  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  ASSERT_TRUE(process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
   const std::string bytes = s.sent();
   EXPECT_NE(bytes.find("38;5;227;48;5;248m"), std::string::npos);
   EXPECT_EQ(bytes.find("\x1b[93;47m"), std::string::npos);
@@ -247,7 +249,7 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
   REQUIRE_TMUX();
   TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=xterm", true);
   ASSERT_TRUE(s.ready()) << s.pane().screen();
-  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  ASSERT_TRUE(process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
   EXPECT_NE(s.sent().find("\x1bP+q436f\x1b\\"), std::string::npos) << "the colour count was not asked";
   EXPECT_NE(s.sent().find("\x1b]4;255;?\x1b\\"), std::string::npos) << "palette entry 255 was not asked";
   const std::string bar = s.bar();
@@ -258,13 +260,13 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
 
   s.pane().literal("\x1bP1+r436f=3136\x1b\\");
   s.pane().keys("Down");
-  ASSERT_TRUE(tmux::eventually([&] { return s.bar() != bar; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return s.bar() != bar; })) << s.pane().screen();
   const std::string second = s.bar();
   EXPECT_EQ(s.sent().find("38;5;"), std::string::npos) << "16 colours are the entry's own";
 
   s.pane().literal("\x1bP1+r436f=323536\x1b\\");
-  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("38;5;227;48;5;248m") != std::string::npos; }));
-  ASSERT_TRUE(tmux::eventually([&] { return !help_cell().bold; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return s.sent().find("38;5;227;48;5;248m") != std::string::npos; }));
+  ASSERT_TRUE(process::eventually([&] { return !help_cell().bold; })) << s.pane().screen();
   EXPECT_EQ(help_cell().fg, tmux::TerminalColour[14]);
   EXPECT_EQ(help_cell().bg, tmux::TerminalColour[7]);
   EXPECT_EQ(s.bar(), second) << "an answer moved the bar";

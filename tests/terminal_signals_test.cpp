@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tmux::eventually;
+using process::eventually;
 using shell::quote;
 
 const std::string Probe = TALVEN_BINARY_DIR "/tests/console_probe";

@@ -22,6 +22,7 @@ namespace {
 const std::string Probe = TALVEN_BINARY_DIR "/tests/console_probe";
 
 using namespace tmux;
+using process::eventually;
 
 // The probe between two snapshots of the tty's modes; the pane stays afterwards. True
 // once the probe shows its screen.

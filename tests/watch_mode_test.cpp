@@ -42,13 +42,13 @@ class WatchMode : public ::testing::Test {
     return count;
   }
   bool shows_lines(const std::string& line, int count) {
-    return tmux::eventually([&] { return lines(line) == count; }, 10.0);
+    return process::eventually([&] { return lines(line) == count; }, 10.0);
   }
   // True when the process sleeps in one call that waits for a file without a timeout:
   // poll(2) with -1, or ppoll(2) with no time given. A loop that looked again and again, at
   // whatever pace, would be running, or waiting with a timeout.
   static bool waits_without_timeout(int pid, std::string& call) {
-    if (!tmux::blocked_reading(pid)) return false;
+    if (!process::blocked_reading(pid)) return false;
     call = ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
     std::istringstream fields(call);
     long number = -1;
@@ -70,7 +70,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
   ASSERT_GT(watcher, 0);
   // Waiting is one blocking call, which uses no CPU until the folder changes.
   std::string call;
-  EXPECT_TRUE(tmux::eventually([&] { return waits_without_timeout(watcher, call); })) << call;
+  EXPECT_TRUE(process::eventually([&] { return waits_without_timeout(watcher, call); })) << call;
 
   // A talvex.dat cut short: TALVEX says why, and the watch goes on.
   write_request(drawing(), "0\r\n1\r\n2\r\n");

@@ -116,7 +116,7 @@ void BM_KeyWaitCpu(benchmark::State& state) {
     // The measured wait: the user does nothing.
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     pane.keys("x");
-    if (!tmux::eventually([&] { return !ReadFileBytes(result).empty(); }, 10.0)) {
+    if (!process::eventually([&] { return !ReadFileBytes(result).empty(); }, 10.0)) {
       state.SkipWithError("the waiting process did not report");
       return;
     }

@@ -103,9 +103,9 @@ class Pane {
   }
 
   void start(const std::string& command) { start(command, 80, 25); }
-  // A watched run: `command` between two snapshots of the tty's modes, dir()/before and
+  // `command` between two snapshots of the tty's modes, dir()/before and
   // dir()/after, with "EXIT status" printed after it; the pane stays open afterwards.
-  void start_watched(const std::string& command) {
+  void start_with_snapshots(const std::string& command) {
     start("stty -g > " + dir_ + "/before; " + command + "; echo \"EXIT $?\"; stty -g > " + dir_ +
           "/after; exec sleep 600");
   }

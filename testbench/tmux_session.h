@@ -54,7 +54,7 @@ class Session {
   // `command`, a line of sh, whose program is `program` (its process name).
   void run(const std::string& command, const std::string& program = "talvex") {
     program_ = program;
-    pane_.start_watched(command);
+    pane_.start_with_snapshots(command);
   }
   // TALVEX in work(), `runner` (setpriv ..., strace ...) before it and `arguments` after.
   void start(const std::string& environment = "TERM=tmux-256color", const std::string& runner = "",

@@ -95,7 +95,7 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
   std::vector<std::unique_ptr<tmux::Pane>> panes;
   for (size_t i = 0; i < std::size(cases); ++i) {
     auto& pane = *panes.emplace_back(std::make_unique<tmux::Pane>());
-    pane.start_watched("ulimit -c 0; env LANG=C.UTF-8 TERM=tmux-256color " + Probe);
+    pane.start_with_snapshots("ulimit -c 0; env LANG=C.UTF-8 TERM=tmux-256color " + Probe);
   }
   for (size_t i = 0; i < panes.size(); ++i) {
     tmux::Pane& pane = *panes[i];

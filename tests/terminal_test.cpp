@@ -27,7 +27,7 @@ using process::eventually;
 // The probe between two snapshots of the tty's modes; the pane stays afterwards. True
 // once the probe shows its screen.
 bool start_probe(Pane& pane, const std::string& environment) {
-  pane.start_watched("trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe);
+  pane.start_with_snapshots("trap true INT; env LANG=C.UTF-8 " + environment + " " + Probe);
   return pane.shows("READY");
 }
 

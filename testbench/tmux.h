@@ -103,11 +103,18 @@ class Pane {
   }
 
   void start(const std::string& command) { start(command, 80, 25); }
-  // `command` between two snapshots of the tty's modes, dir()/before and
-  // dir()/after, with "EXIT status" printed after it; the pane stays open afterwards.
-  void start_with_snapshots(const std::string& command) {
-    start("stty -g > " + dir_ + "/before; " + command + "; echo \"EXIT $?\"; stty -g > " + dir_ +
-          "/after; exec sleep 600");
+  // `command` between two snapshots of the tty's modes, dir()/before and dir()/after,
+  // with "EXIT status" printed after it; the pane stays open afterwards. With `record_to`,
+  // as start_recorded.
+  void start_with_snapshots(const std::string& command, int columns = 80, int rows = 25,
+                            const std::string& record_to = "") {
+    const std::string run = "stty -g > " + dir_ + "/before; " + command + "; echo \"EXIT $?\"; stty -g > " + dir_ +
+                            "/after; exec sleep 600";
+    if (record_to.empty()) {
+      start(run, columns, rows);
+    } else {
+      start_recorded(run, columns, rows, record_to);
+    }
   }
   // A pane of another size.
   void start(const std::string& command, int columns, int rows) {

@@ -51,10 +51,13 @@ class Session {
     std::filesystem::copy_file(TALVEN_SOURCE_DIR "/autocad/talvex.dat", work() + "/talvex.dat");
   }
 
-  // `command`, a line of sh, whose program is `program` (its process name).
-  void run(const std::string& command, const std::string& program = "talvex") {
+  // `command`, a line of sh, whose program is `program` (its process name), in a pane of
+  // `columns` x `rows`; with `record_to`, every byte the program sends is kept there too,
+  // from the first on.
+  void run(const std::string& command, const std::string& program = "talvex", int columns = 80, int rows = 25,
+           const std::string& record_to = "") {
     program_ = program;
-    pane_.start_with_snapshots(command);
+    pane_.start_with_snapshots(command, columns, rows, record_to);
   }
   // TALVEX in work(), `runner` (setpriv ..., strace ...) before it and `arguments` after.
   void start(const std::string& environment = "TERM=tmux-256color", const std::string& runner = "",

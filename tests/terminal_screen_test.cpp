@@ -13,24 +13,18 @@
 
 #include "talvex/catalogue.h"
 #include "talvex/layout.h"
-#include "testbench/tmux.h"
+#include "testbench/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tmux::Cell;
+using tmux::trimmed;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 const std::string Talguide = TALVEN_BINARY_DIR "/talguide/talguide";
-const std::string SampleValues = TALVEN_SOURCE_DIR "/autocad/talvex.dat";
 
 using Rows = std::vector<std::vector<Cell>>;
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-  return s;
-}
 
 // The screen's cells (80 x 25 at most) where the screen's top left is at (left, top) of
 // the pane, with the running clock (rows 3 and 4, columns 12-21) left out.
@@ -53,20 +47,14 @@ class TalvexRun {
   // `record`: every byte the program sends is kept (sent()), from the first on.
   TalvexRun(int columns, int rows, const std::string& environment = "LANG=C.UTF-8 TERM=tmux-256color",
             bool record = false) {
-    fs::create_directory(work());
-    fs::copy_file(SampleValues, work() + "/talvex.dat");
-    const std::string command = "cd " + shell::quote(work()) + "; env " + environment + " " + shell::quote(Talvex) +
-                                "; echo \"EXIT $?\"; exec sleep 600";
-    if (record) {
-      pane_.start_recorded(command, columns, rows, pane_.dir() + "/sent");
-    } else {
-      pane_.start(command, columns, rows);
-    }
+    s_.run("cd " + shell::quote(s_.work()) + "; env " + environment + " " + shell::quote(Talvex), "talvex", columns,
+           rows, record ? s_.dir() + "/sent" : "");
   }
-  std::string sent() const { return ReadFileBytes(pane_.dir() + "/sent"); }
-  tmux::Pane& pane() { return pane_; }
-  std::string work() const { return pane_.dir() + "/work"; }
-  Rows cells() { return tmux::cells_of(pane_.screen_with_attributes()); }
+  std::string sent() const { return ReadFileBytes(s_.dir() + "/sent"); }
+  tmux::Pane& pane() { return s_.pane(); }
+  tmux::Session& session() { return s_; }
+  std::string work() const { return s_.work(); }
+  Rows cells() { return tmux::cells_of(s_.pane().screen_with_attributes()); }
   // Text of the screen's row and columns (1-based), the screen at (left, top).
   std::string text(int row, int column, int count, int left = 0, int top = 0) {
     const Rows rows = cells();
@@ -92,19 +80,16 @@ class TalvexRun {
     }
     return "";
   }
-  bool key(const std::string& name, const std::function<bool()>& effect) {
-    pane_.keys(name);
-    return process::eventually(effect);
-  }
+  bool key(const std::string& name, const std::function<bool()>& effect) { return s_.key(name, effect); }
   bool ready(int left = 0, int top = 0) {
     return process::eventually([&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
   }
-  bool exited(int status) { return pane_.shows("EXIT " + std::to_string(status) + "\n", 10.0); }
+  bool exited(int status) { return s_.exited(status); }
 
   static const std::string Line10;
 
  private:
-  tmux::Pane pane_;
+  tmux::Session s_;
 };
 
 const std::string TalvexRun::Line10 = [] {
@@ -130,8 +115,7 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
   }
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(3, 49, 16)) == "cmdecho"; })) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(12, 30, 22)) == "cmdecho"; })) << s.pane().screen();
-  s.pane().literal("0");
-  ASSERT_TRUE(process::eventually([&] { return trimmed(s.text(14, 31, 20)) == "0"; })) << s.pane().screen();
+  ASSERT_TRUE(s.session().literal("0", [&] { return trimmed(s.text(14, 31, 20)) == "0"; })) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(4, 49, 30)) == "0"; })) << s.pane().screen();
 
   // The last row while the terminal has it, gone again after.
@@ -149,7 +133,7 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
   ASSERT_NE(s.bar().find("END"), std::string::npos) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return s.pane().screen().find("Okay to save changes ?") != std::string::npos; }))
       << s.pane().screen();
-  s.pane().keys("Enter");
+  ASSERT_TRUE(s.session().press("Enter"));
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
   EXPECT_NE(ReadFileBytes(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
 }
@@ -160,11 +144,13 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
   std::vector<Rows> pages[2];
   const int heights[2] = {25, 24};
   for (int i = 0; i < 2; ++i) {
-    tmux::Pane pane;
-    pane.start("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(Talguide) + "; echo \"EXIT $?\"; exec sleep 600", 80,
-               heights[i]);
+    tmux::Session s;
+    tmux::Pane& pane = s.pane();
+    s.run("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(Talguide), "talguide", 80, heights[i]);
     for (int page = 0; page < 3; ++page) {
-      if (page > 0) pane.keys("PageDown");
+      if (page > 0) {
+        ASSERT_TRUE(s.press("PageDown")) << pane.screen();
+      }
       Rows shown;
       int same = 0;  // captures in a row that found `shown`
       // The page once it stops changing: the same in five captures in a row, a tenth of a
@@ -183,8 +169,8 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
       })) << heights[i] << " rows, page " << page << ":\n" << pane.screen();
       pages[i].push_back(shown);
     }
-    pane.keys("Escape");
-    EXPECT_TRUE(pane.shows("EXIT 0")) << pane.screen();
+    ASSERT_TRUE(s.press("Escape"));
+    EXPECT_TRUE(s.exited(0)) << pane.screen();
   }
   EXPECT_TRUE(pages[0] == pages[1]);
 }
@@ -208,9 +194,9 @@ TEST(TerminalScreen, LargeTerminalShowsTheScreenCentred) {
     }
   }
   // The pointer from the menu's top row down fourteen rows: the bar on the fourth variable.
-  s.pane().literal(motion(26 + 70, 9 + 9));
-  s.pane().literal(motion(26 + 70, 9 + 23));
-  EXPECT_TRUE(process::eventually([&] { return s.bar(26, 9) == std::string(Catalogue[3].name); })) << s.pane().screen();
+  EXPECT_TRUE(s.session().literal(motion(26 + 70, 9 + 9) + motion(26 + 70, 9 + 23),
+                                  [&] { return s.bar(26, 9) == std::string(Catalogue[3].name); }))
+      << s.pane().screen();
 }
 
 // LC_ALL=C: no byte of 80h or more reaches the terminal; the single lines come through
@@ -259,8 +245,7 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
   EXPECT_EQ(help_cell().bg, 7);
 
   s.pane().literal("\x1bP1+r436f=3136\x1b\\");
-  s.pane().keys("Down");
-  ASSERT_TRUE(process::eventually([&] { return s.bar() != bar; })) << s.pane().screen();
+  ASSERT_TRUE(s.key("Down", [&] { return s.bar() != bar; })) << s.pane().screen();
   const std::string second = s.bar();
   EXPECT_EQ(s.sent().find("38;5;"), std::string::npos) << "16 colours are the entry's own";
 

@@ -1,6 +1,7 @@
-// Driving a program in a real terminal: a tmux server of the test's own with one 80 x 25
-// pane, keys typed with send-keys, the pane read back with capture-pane (text, or cells
-// with their colours).
+// Driving a program in a real terminal: a tmux server of the test's own with one pane
+// (80 x 25 unless asked otherwise), keys typed with send-keys, the pane read back with
+// capture-pane (text, or cells with their colours). testbench/tmux_session.h drives the
+// programs on it.
 #pragma once
 
 #include <fcntl.h>

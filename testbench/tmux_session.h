@@ -1,10 +1,10 @@
 // TALVEX, TALGUIDE or a test's probe program run in a tmux pane of its own and driven as a
 // user drives it, one key at a time, read back from the pane's cells (TALVEX's screen has
-// readers of its own here). The programs take the first key waiting
-// and throw away what was typed ahead, so no key goes before the program is blocked
-// reading the terminal (its /proc entries say so), and each key then waits for what it
-// shows; a key that shows nothing waits for the program to have read it and to be
-// blocked reading again. Nothing here waits a fixed time.
+// readers of its own here). The programs take the first key waiting and throw away what
+// was typed ahead, so no key goes before the program is blocked reading the terminal (its
+// /proc entries say so), and each key then waits for what it shows; a key that shows
+// nothing waits for the program to have read it and to be blocked reading again. Nothing
+// here waits a fixed time.
 #pragma once
 
 #include <fcntl.h>

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -19,14 +20,28 @@
 
 namespace process {
 
-// True once `condition` holds, false when it has not within `seconds`.
+// True once `condition` holds, false when it has not within `seconds`. It looks again
+// after 1 ms, then at twice the pause each time up to 20 ms: what comes at once (a key's
+// effect) is seen at once, and a long wait looks 50 times a second.
 inline bool eventually(const std::function<bool()>& condition, double seconds = 8.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::chrono::microseconds pause(1000);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
   }
   return condition();
+}
+
+// `each` for every one of `cases` at the same time, a thread a case, back when all are
+// done: for a table of cases that each drive a program of their own and mostly wait for
+// it. Failures are reported from every thread as from one.
+template <typename Cases, typename Each>
+void each_at_once(const Cases& cases, Each each) {
+  std::vector<std::thread> threads;
+  for (const auto& c : cases) threads.emplace_back([&each, &c] { each(c); });
+  for (std::thread& t : threads) t.join();
 }
 
 // The kernel's view of a process that waits for input: asleep in a call that waits on a

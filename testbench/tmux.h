@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ inline std::string without_sgr(const std::string& capture) {
 class Pane {
  public:
   Pane() {
-    static int count = 0;
+    static std::atomic<int> count = 0;  // panes may be made on several threads at once
     socket_ = "talven-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     dir_ = MakeTempFolder("talven-terminal").string();
   }

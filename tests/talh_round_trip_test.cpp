@@ -22,10 +22,11 @@ namespace fs = std::filesystem;
 const std::string SourceDir = TALVEN_SOURCE_DIR;
 
 // Once with TALVEX started by hand, once with talvex --watch waiting in the folder before
-// TALH is typed.
+// TALH is typed; the two at the same time, each in a folder of its own.
 TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
   REQUIRE_TMUX();
-  for (const bool watched : {false, true}) {
+  const bool runs[] = {false, true};
+  process::each_at_once(runs, [](const bool watched) {
     SCOPED_TRACE(watched ? "talvex --watch" : "talvex by hand");
     tmux::Session s;
     const std::string drawing = s.dir() + "/drawing";
@@ -65,7 +66,7 @@ TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
                                {"aflags", "3"}, {"limmax", "(420.0 297.0)"}, {"ucsicon", "2"}}));
     EXPECT_FALSE(fs::exists(drawing + "/$$$.lsp")) << "the script deletes itself";
     EXPECT_EQ(ReadFileBytes(drawing + "/talvex.dat"), values) << "TALVEX never writes it";
-  }
+  });
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
       {"kill-pane in the input window", 0, "kill-pane -t probe", Where::InputWindow, 0},
       {"kill-session in the END confirmation", 0, "kill-session -t probe", Where::EndConfirmation, 0},
   };
-  for (const auto& c : cases) {
+  process::each_at_once(cases, [](const auto& c) {
     Session s;
     s.start();
     ASSERT_TRUE(s.ready()) << c.how << ":\n" << s.pane().screen();
@@ -260,7 +260,7 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
     EXPECT_TRUE(process::eventually([&] { return process::ended(pid); }, 10.0))
         << c.how << ": pid " << pid << " still runs";
     EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"}) << c.how;
-  }
+  });
 }
 
 // The folder is AutoCAD's current directory, which the user may not write in: END says
@@ -306,10 +306,12 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
     const char* how;
     Change change;
   } cases[] = {{"unchanged", Change::None}, {"removed", Change::Removed}, {"replaced with junk", Change::Replaced}};
-  std::string reference_script;
-  std::vector<std::vector<Cell>> reference_screen;
+  // Each case's script and its screen after the edit, the first case's the reference.
+  std::string scripts[std::size(cases)];
+  std::vector<std::vector<Cell>> screens[std::size(cases)];
   const std::string junk = "junk\r\n\x01\x02\r\n(((\r\n";
-  for (const auto& c : cases) {
+  process::each_at_once(cases, [&](const auto& c) {
+    const std::size_t i = static_cast<std::size_t>(&c - cases);
     Session s;
     s.start();
     ASSERT_TRUE(s.ready()) << c.how << ":\n" << s.pane().screen();
@@ -322,18 +324,13 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
     }
     ASSERT_TRUE(bar_to_cmdecho(s)) << c.how;
     ASSERT_TRUE(s.edit("cmdecho", "0")) << c.how;
-    const auto screen = without_clock(s.cells());
+    screens[i] = without_clock(s.cells());
     ASSERT_TRUE(s.end_box()) << c.how;
     ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
     ASSERT_TRUE(s.exited(0)) << c.how << ":\n" << s.pane().screen();
-    const std::string script = ReadFileBytes(s.script());
+    scripts[i] = ReadFileBytes(s.script());
     if (c.change == Change::None) {
-      reference_script = script;
-      reference_screen = screen;
       EXPECT_EQ(SetvarCalls(s.script()), (std::vector<std::pair<std::string, std::string>>{{"cmdecho", "0"}}));
-    } else {
-      EXPECT_EQ(script, reference_script) << c.how;
-      EXPECT_TRUE(screen == reference_screen) << c.how << ": the screen after the edit differs";
     }
     if (c.change == Change::Removed) {
       EXPECT_FALSE(fs::exists(values)) << c.how;
@@ -345,6 +342,11 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
       EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
       EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
+  });
+  ASSERT_FALSE(scripts[0].empty());
+  for (std::size_t i = 1; i < std::size(cases); ++i) {
+    EXPECT_EQ(scripts[i], scripts[0]) << cases[i].how;
+    EXPECT_TRUE(screens[i] == screens[0]) << cases[i].how << ": the screen after the edit differs";
   }
 }
 
@@ -400,7 +402,7 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
     const char* environment;
     bool has_mouse;
   } cases[] = {{"TERM=tmux-256color NO_COLOR=1", true}, {"TERM=vt100", false}};
-  for (const auto& c : cases) {
+  process::each_at_once(cases, [](const auto& c) {
     Session s;
     s.monochrome();
     s.start(c.environment);
@@ -446,7 +448,7 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
       if (line != "EXIT 0" && line.find_first_not_of(' ') != std::string::npos) ++lines_with_text;
     }
     EXPECT_EQ(lines_with_text, 0) << c.environment << ":\n" << s.pane().screen();
-  }
+  });
 }
 
 }  // namespace

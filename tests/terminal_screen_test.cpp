@@ -143,7 +143,8 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
   REQUIRE_TMUX();
   std::vector<Rows> pages[2];
   const int heights[2] = {25, 24};
-  for (int i = 0; i < 2; ++i) {
+  const int runs[2] = {0, 1};
+  process::each_at_once(runs, [&](const int i) {
     tmux::Session s;
     tmux::Pane& pane = s.pane();
     s.run("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(Talguide), "talguide", 80, heights[i]);
@@ -171,7 +172,7 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
     }
     ASSERT_TRUE(s.press("Escape"));
     EXPECT_TRUE(s.exited(0)) << pane.screen();
-  }
+  });
   EXPECT_TRUE(pages[0] == pages[1]);
 }
 

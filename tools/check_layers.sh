@@ -33,7 +33,7 @@ while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
   line=${rest%%:*}
-  included=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"${rest#*:}")
+  [[ ${rest#*:} =~ \"([^\"]+)\" ]] && included=${BASH_REMATCH[1]}
   folder=${file%%/*}
   target=${included%%/*}
   allowed=${may[$folder]}

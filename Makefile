@@ -52,17 +52,18 @@ guide: programs
 	@$(PROGRAMS_BUILD)/talguide/talguide
 
 # Into PREFIX (the man pages name it), under DESTDIR when it is set, the programs
-# stripped. Each DESTDIR and PREFIX has its own manifest in $(PROGRAMS_BUILD)/installed/,
-# with the contents of every file; uninstall, with the same two, removes those files
-# only while they are still the ones installed.
-INSTALL_MANIFEST = DESTDIR="$(DESTDIR)" tools/install_manifest.sh $(PROGRAMS_BUILD)/installed "$(PREFIX)"
+# stripped. The install's manifest, in PREFIX's share/talven/ and so outside the build
+# folders, lists every file with its contents and every folder the install made;
+# uninstall, with the same DESTDIR and PREFIX, removes those files only while they are
+# still the ones installed, and then the folders once they are empty.
+INSTALL_MANIFEST = DESTDIR="$(DESTDIR)" tools/install_manifest.sh
 
 install: programs
-	@DESTDIR="$(DESTDIR)" cmake --install $(PROGRAMS_BUILD) --strip >/dev/null
-	@$(INSTALL_MANIFEST) record $(PROGRAMS_BUILD)/install_manifest.txt
+	@$(INSTALL_MANIFEST) install "$(PREFIX)" $(PROGRAMS_BUILD)/install_manifest.txt \
+	  cmake --install $(PROGRAMS_BUILD) --strip
 
 uninstall:
-	@$(INSTALL_MANIFEST) uninstall
+	@$(INSTALL_MANIFEST) uninstall "$(PREFIX)"
 
 bench:
 	@tools/deps.sh bench
@@ -97,7 +98,7 @@ deb:
 	@cd build-deb/talven && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1 \
 	  || { tail -40 ../build.log; echo "make deb: dpkg-buildpackage failed (build-deb/build.log)"; exit 1; }
 	@grep -E '^[0-9]+% tests passed|^Total Test time' build-deb/build.log || true
-	@cd build-deb && ls -l *.deb *.dsc *.tar.* && lintian --fail-on error,warning --info *.changes
+	@cd build-deb && ls -l *.deb *.dsc *.tar.* && lintian --fail-on error,warning --display-info --info *.changes
 
 clean:
 	rm -rf build build-programs build-sanitize build-fuzz build-deb run

@@ -7,8 +7,8 @@
 ;;;
 ;;; talvex.dat holds one value a line, in the order of tal-variables, as prin1 prints it:
 ;;; whole numbers as digits, reals as decimal numbers, points as lists such as
-;;; (1.0 2.0 0.0), texts in double quotes. angbase and snapang, which AutoCAD holds in
-;;; radians, are written in degrees.
+;;; (1.0 2.0 0.0), texts in double quotes, and nil for a variable this AutoCAD does not
+;;; have. angbase and snapang, which AutoCAD holds in radians, are written in degrees.
 
 (setq tal-variables '(
   "aflags" "angbase" "angdir" "aperture" "attdia" "attmode" "attreq" "aunits" "auprec"
@@ -35,21 +35,27 @@
     (progn
       (foreach name tal-variables
         (setq value (getvar name))
-        (if (member name tal-angles)
+        (if (and value (member name tal-angles))
           (setq value (* value (/ 180.0 pi))))
         (prin1 value file)
         (write-line "" file))
       (close file)
       T)))
 
-;; name: the file that could not be written.
-(defun tal-cannot-write (name)
-  (prompt (strcat "\nTAL: cannot write " name " in the current directory.")))
+;; command: TAL or TALH; name: the file that could not be written.
+(defun tal-cannot-write (command name)
+  (prompt (strcat "\n" command ": cannot write " name " in the current directory.")))
+
+;; T when $$$.lsp is in the current directory, where TALVEX writes it. findfile would also
+;; find one in AutoCAD's support folders, such as a script a failed SHELL left there.
+(defun tal-script-here (/ file)
+  (if (setq file (open "$$$.lsp" "r"))
+    (progn (close file) T)))
 
 ;; A script left from an earlier run must not be taken for this run's: after QUIT TALVEX
 ;; writes none.
 (defun tal-remove-script ()
-  (if (findfile "$$$.lsp")
+  (if (tal-script-here)
     (command "shell" "del $$$.lsp")))
 
 (defun tal-run ()
@@ -57,9 +63,9 @@
     (progn
       (tal-remove-script)
       (command "TALVEX")
-      (if (findfile "$$$.lsp")
+      (if (tal-script-here)
         (load "$$$.lsp")))
-    (tal-cannot-write "talvex.dat"))
+    (tal-cannot-write "TAL" "talvex.dat"))
   (prin1))
 
 ;; TALH's own $$$.lsp, which TALVEX replaces on END: it says so and deletes itself, as
@@ -80,19 +86,19 @@
       (close file)
       T)))
 
-;; TALH: for AutoCAD in a PC emulator, which cannot start TALVEX on the host. The drawing's
-;; folder is a folder of the host mounted as a drive; the user runs TALVEX in it on the
-;; host while AutoCAD waits (talvex --watch does so by itself once the placeholder is
-;; there), and presses Return here once TALVEX has ended. The script loaded then is
-;; TALVEX's after END, the placeholder after QUIT or when TALVEX never ran.
+;; TALH: for AutoCAD in a PC emulator, which cannot start TALVEX on the host. AutoCAD's
+;; current directory is a folder of the host mounted as a drive; the user runs TALVEX in
+;; it on the host while AutoCAD waits (talvex --watch does so by itself once the
+;; placeholder is there), and presses Return here once TALVEX has ended. The script loaded
+;; then is TALVEX's after END, the placeholder after QUIT or when TALVEX never ran.
 (defun C:TALH ()
-  (cond ((not (tal-write-values)) (tal-cannot-write "talvex.dat"))
-        ((not (tal-write-placeholder)) (tal-cannot-write "$$$.lsp"))
+  (cond ((not (tal-write-values)) (tal-cannot-write "TALH" "talvex.dat"))
+        ((not (tal-write-placeholder)) (tal-cannot-write "TALH" "$$$.lsp"))
         (T
-         (getstring "\nRun talvex in this drawing's folder, then press Return")
-         (if (findfile "$$$.lsp")
+         (getstring "\nRun talvex in AutoCAD's current directory, then press Return")
+         (if (tal-script-here)
            (load "$$$.lsp")
-           (prompt "\nTALH: no $$$.lsp in this folder, so no variable was changed."))))
+           (prompt "\nTALH: no $$$.lsp in the current directory, so no variable was changed."))))
   (prin1))
 
 ;; Loaded by the TAL command, TAL.LSP runs TALVEX at once. Loaded with tal-host set to T

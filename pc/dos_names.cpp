@@ -16,14 +16,6 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool same_without_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 struct Candidate {
   std::string name;
   timespec modified{};
@@ -39,6 +31,14 @@ bool before(const Candidate& a, const Candidate& b) {
 
 }  // namespace
 
+bool same_dos_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 std::string dos_name(const std::string& name, const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return name;
@@ -46,7 +46,7 @@ std::string dos_name(const std::string& name, const std::string& folder) {
   bool found = false;
   Candidate best;
   while (const dirent* entry = ::readdir(dir)) {
-    if (!same_without_case(entry->d_name, name)) continue;
+    if (!same_dos_name(entry->d_name, name)) continue;
     Candidate candidate;
     candidate.name = entry->d_name;
     candidate.exact = candidate.name == name;

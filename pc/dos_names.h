@@ -5,8 +5,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pc {
+
+// Whether DOS takes the two names for one: the same but for the case of their ASCII letters.
+bool same_dos_name(std::string_view a, std::string_view b);
 
 // The name of the entry in `folder` that is `name` but for the case of its ASCII letters,
 // the most recently modified one where there are several (a tie goes to `name` as given,

@@ -21,6 +21,17 @@ bool ValuePasses(const std::string& type_code, const std::string& value) {
   return true;
 }
 
+bool RowTakes(int16_t row, const std::string& value) {
+  const std::string& type_code = RowType[row];
+  return IsWritableType(type_code) && ValuePasses(type_code, value) &&
+         (StoredValueForm == nullptr || StoredValueForm->fits(row, value));
+}
+
+void TakeRowValue(int16_t row, const std::string& value) {
+  if (value != RowValue[row]) RowChanged[row] = 1;
+  RowValue[row] = value;
+}
+
 namespace {
 
 // A value longer than the field can only be replaced whole: editing it in the field would
@@ -55,9 +66,8 @@ bool EDITVALUE(int16_t row) {
       ShowMessage(LongerValueMessage);
       continue;
     }
-    if (ValuePasses(type_code, value) && (StoredValueForm == nullptr || StoredValueForm->fits(row, value))) break;
+    if (RowTakes(row, value)) break;
   }
-  if (value != RowValue[row]) RowChanged[row] = 1;
-  RowValue[row] = value;
+  TakeRowValue(row, value);
   return true;
 }

@@ -23,5 +23,13 @@ extern const StoredForm* StoredValueForm;
 // Whether `value` passes the checks of its type code.
 bool ValuePasses(const std::string& type_code, const std::string& value);
 
+// Whether the editing window takes `value` for row `row`: its type code's checks, and where
+// a drawing is open, whether the file can store it. A read-only row takes none.
+bool RowTakes(int16_t row, const std::string& value);
+
+// Stores a value the row takes, as the editing window's Enter does: the row is marked
+// changed when the value differs from the one it had.
+void TakeRowValue(int16_t row, const std::string& value);
+
 // A one-line message in the value editor's colours; any key closes it.
 void ShowMessage(const std::string& text);

@@ -13,6 +13,7 @@
 #include "talvex/drawing.h"
 #include "talvex/editvalue.h"
 #include "talvex/fatal.h"
+#include "talvex/handoff.h"
 #include "talvex/helppanel.h"
 #include "talvex/layout.h"
 #include "talvex/palette.h"
@@ -108,6 +109,7 @@ void StartUp() {
   if (DrawingIsOpen()) {
     LOADDRAWING();
   } else {
+    NoteHandOff();
     LOADVALUES();
   }
   OpenMainWindows();
@@ -199,6 +201,7 @@ void ResetTalvex() {
   CurrentRow = 1;
   PreviousRow = 0;
   ResetTables();
+  ResetHandOff();
   CloseDrawing();
   ResetDialogs();
   ResetHelpPanel();

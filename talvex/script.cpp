@@ -16,6 +16,7 @@
 #include "pc/dos_names.h"
 #include "talvex/catalogue.h"
 #include "talvex/fatal.h"
+#include "talvex/handoff.h"
 #include "talvex/numbers.h"
 #include "talvex/safe_write.h"
 
@@ -179,18 +180,25 @@ int CloseAfter(int fd, int error) {
   return error;
 }
 
-// Gives the new file its mode and contents: 0, or the errno of what failed.
+// Gives the new file its mode and contents: 0, or the errno of what failed. A file system
+// that holds no modes (FAT through FUSE: ENOSYS, EPERM) still takes the script.
 int Fill(int fd, const std::string& text, mode_t mode) {
-  const int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-  return error != 0 ? error : WriteAndSync(fd, text);
+  if (::fchmod(fd, mode) != 0 && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) return errno;
+  return WriteAndSync(fd, text);
 }
 
 constexpr int CannotLink = -2;
+// The folder refuses the removal of the old script (another user's $$$.lsp in a folder with
+// the sticky bit, as /tmp is), so it can only be rewritten where it stands.
+constexpr int CannotReplace = -3;
+
+bool IsRefusal(int error) { return error == EACCES || error == EPERM; }
 
 // Gives the complete unnamed file `fd` the name `script`. Linking cannot replace a name, so
 // an old $$$.lsp is removed first, and only once a link has been seen to work here: a kill
 // in between leaves no script rather than a stray file. Returns 0, CannotLink when this
-// file system or process cannot name an unnamed file, or the errno of what failed.
+// file system or process cannot name an unnamed file, CannotReplace when the old script
+// may not be removed, or the errno of what failed.
 int LinkInPlace(int fd, const std::string& script) {
   const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
   // Without CAP_DAC_READ_SEARCH the empty path gives ENOENT, and /proc's link to the
@@ -207,28 +215,29 @@ int LinkInPlace(int fd, const std::string& script) {
     if (errno != EEXIST) {
       return errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK ? CannotLink : errno;
     }
-    if (::unlink(script.c_str()) != 0 && errno != ENOENT) return errno;
+    if (::unlink(script.c_str()) != 0 && errno != ENOENT) return IsRefusal(errno) ? CannotReplace : errno;
   }
   // Something keeps making the name anew.
   return EEXIST;
 }
 
 // The script written to a file without a name and then linked in as `script`, so that no
-// temporary file stays behind whatever kills the program. False when this file system
-// cannot do that, and nothing has changed.
-bool WriteUnnamed(const std::string& script, const std::string& text, mode_t mode) {
+// temporary file stays behind whatever kills the program. 0 when it is there, CannotLink
+// when this file system cannot do that and nothing has changed, CannotReplace when the
+// old script may not be removed and is still there as it was.
+int WriteUnnamed(const std::string& script, const std::string& text, mode_t mode) {
   const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return CannotLink;
   int error = Fill(fd, text, mode);
   if (error == 0) error = LinkInPlace(fd, script);
-  if (error == CannotLink) {
+  if (error == CannotLink || error == CannotReplace) {
     ::close(fd);
-    return false;
+    return error;
   }
   error = CloseAfter(fd, error);
   if (error != 0) Fail(script, error);
   SyncFolder(".");
-  return true;
+  return 0;
 }
 
 constexpr int NothingToRewrite = -1;
@@ -249,6 +258,36 @@ int RewriteInPlace(const std::string& script, const std::string& text) {
   if (error == 0) error = WriteAndSync(fd, text);
   if (error != 0 && ::ftruncate(fd, 0) == 0) ::fsync(fd);
   return CloseAfter(fd, error);
+}
+
+// Where the folder refuses a new name (`refused`) or the removal of the old script: the
+// old script rewritten in place, or, without one to take, the folder's refusal.
+void RewriteInstead(const std::string& script, const std::string& text, int refused) {
+  const int error = RewriteInPlace(script, text);
+  if (error != 0) Fail(script, error == NothingToRewrite ? refused : error);
+}
+
+// The script under the name `script`, by the safest way the folder allows.
+void WriteScriptFile(const std::string& script, const std::string& text) {
+  const mode_t mode = NewScriptMode(script);
+  const int unnamed = WriteUnnamed(script, text, mode);
+  if (unnamed == 0) return;
+  if (unnamed == CannotReplace) return RewriteInstead(script, text, EPERM);
+
+  // Where files cannot be made without a name: a named one beside the script, renamed over it.
+  std::string temporary = std::string(ScriptFile) + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int refused = errno;
+    if (!IsRefusal(refused)) Fail(script, refused);
+    return RewriteInstead(script, text, refused);
+  }
+  int error = CloseAfter(fd, Fill(fd, text, mode));
+  if (error == 0 && ::rename(temporary.c_str(), script.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  if (IsRefusal(error)) return RewriteInstead(script, text, error);
+  if (error != 0) Fail(script, error);
+  SyncFolder(".");
 }
 
 }  // namespace
@@ -282,25 +321,10 @@ void WRITESCRIPT() {
   // a second script of another case beside it would be one too many.
   const std::string script = pc::dos_name(ScriptFile);
   WriteGuard guard;
-  const mode_t mode = NewScriptMode(script);
-  if (WriteUnnamed(script, text, mode)) return;
-
-  // Where files cannot be made without a name: a named one beside the script, renamed over it.
-  std::string temporary = std::string(ScriptFile) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    const int refused = errno;
-    if (refused != EACCES && refused != EPERM) Fail(script, refused);
-    const int error = RewriteInPlace(script, text);
-    // Without a $$$.lsp to take, the folder's refusal is the reason.
-    if (error != 0) Fail(script, error == NothingToRewrite ? refused : error);
-    return;
-  }
-  int error = CloseAfter(fd, Fill(fd, text, mode));
-  if (error == 0 && ::rename(temporary.c_str(), script.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    Fail(script, error);
-  }
-  SyncFolder(".");
+  // A script AutoCAD no longer waits for would reach nothing, and over another's it would
+  // take that one's place.
+  const std::string lost = HandOffLost(script);
+  if (!lost.empty()) throw FatalError(script + ": " + lost);
+  WriteScriptFile(script, text);
+  HandOff.script_written = true;
 }

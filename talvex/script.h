@@ -27,11 +27,17 @@ std::string ScriptText();
 // ends the program; where the file system cannot do that, to a named file beside it,
 // renamed over it. An existing script (or a link by that name) is replaced whole, and a
 // write that fails leaves the old one, if any, as it was. A replaced regular file's
-// permission bits are kept, never a set-user-ID, set-group-ID or sticky bit. On failure
-// FatalError says why, e.g. "$$$.lsp: No space left on device".
+// permission bits are kept, never a set-user-ID, set-group-ID or sticky bit; where the file
+// system holds no modes (FAT), the mode is left to it. On failure FatalError says why, e.g.
+// "$$$.lsp: No space left on device".
 //
-// Where the folder refuses a new file (EACCES, EPERM) but holds a regular $$$.lsp the user
-// may write, that file is truncated, written and synced in place. The signals that end or
-// stop the program wait until it is complete; a write that fails halfway leaves it empty
+// Where the folder refuses a new file or the removal of the old one (EACCES, EPERM: a
+// read-only folder, another user's $$$.lsp in a sticky one) but holds a regular $$$.lsp the
+// user may write, that file is truncated, written and synced in place. The signals that end
+// or stop the program wait until it is complete; a write that fails halfway leaves it empty
 // and FatalError says why. Without such a file the folder's refusal is the error.
+//
+// Where the run started on TALH's placeholder and it is no longer there as it was
+// (HandOffLost), nothing is written and FatalError says so. Once written,
+// HandOff.script_written is set.
 void WRITESCRIPT();

@@ -7,9 +7,14 @@
 #include <string>
 
 // Serves TALH's requests in `folder` until Ctrl-C, which ends the wait with 0; returns 1
-// when the folder or the terminal cannot be used. Between runs the terminal is the user's,
-// in the state it was found in; a run ended by a signal ends the process as TALVEX alone
-// does. A talvex.dat that cannot be read is reported by its run and waited past.
+// after one line on standard error when the folder or the terminal cannot be used: an
+// empty name, a folder that cannot be entered or listed, one another watch already serves.
+// A folder that is removed or moved away is waited for by its name and served again once
+// a folder has it. Between runs the terminal is the user's, in the state it was found in;
+// a run ended by a signal ends the process as TALVEX alone does. Each run serves the
+// request it read its values beside, and its line says what it did and whether AutoCAD
+// still waits for Return; a talvex.dat that cannot be read is reported by its run and
+// waited past.
 int WatchFolder(const std::string& folder);
 
 // TALVEX on the terminal, as the program runs it and as each of the watch's requests does:

@@ -45,6 +45,7 @@ std::size_t Index(std::string_view name) {
 
 TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
   FillCatalogueTables();
+  const bool ezdxf = shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n";
   const TempFolder folder("talvex-dxf-readers");
   for (const char* fixture : {"lf.dxf", "crlf.dxf", "comments.dxf", "no_limmax.dxf"}) {
     SCOPED_TRACE(fixture);
@@ -69,7 +70,7 @@ TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
     EXPECT_EQ(after.values, expected);
     EXPECT_EQ(after.lines, 1);
 
-    if (shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n") {
+    if (ezdxf) {
       int status = -1;
       const std::string report = shell::run("/usr/bin/python3 -m ezdxf audit " + shell::quote(path) + " 2>&1", &status);
       EXPECT_EQ(status, 0) << report;
@@ -77,6 +78,10 @@ TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
     }
   }
   ResetTables();
+  // dxflib's half passed; the audit's did not run.
+  if (!ezdxf && !HasFailure()) {
+    GTEST_SKIP() << "ezdxf's audit not run: /usr/bin/python3 has no ezdxf (python3-ezdxf)";
+  }
 }
 
 }  // namespace

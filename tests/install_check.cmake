@@ -18,6 +18,7 @@ set(expected
     ${root}/${BINDIR}/talguide
     ${root}/${DATADIR}/talven/TAL.LSP
     ${root}/${DATADIR}/talven/talvex.dat
+    ${root}/${DATADIR}/bash-completion/completions/talvex
     ${root}/${MANDIR}/man1/talguide.1
     ${root}/${MANDIR}/man1/talvex.1)
 foreach(f ${expected})

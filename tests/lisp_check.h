@@ -152,16 +152,20 @@ inline LispRun RunAutoLisp(const std::filesystem::path& folder,
   return LispSession(folder, options).Finish();
 }
 
-// AutoCAD in a PC emulator, in a new drawing whose folder holds TAL.LSP: ACAD.LSP loads
-// TAL.LSP with tal-host set, which only defines TALH, and the user types TALH. The
-// stand-in then waits at TALH's prompt (TalhPrompt).
-inline LispSession StartTalh(const std::filesystem::path& folder) {
+// The values of a new drawing of AutoCAD Release 11.
+inline std::string NewR11Drawing() { return std::string(TALVEN_SOURCE_DIR) + "/tests/lisp/r11-drawing.lsp"; }
+
+// AutoCAD in a PC emulator, in a drawing (by default a new one) whose current directory
+// holds TAL.LSP: ACAD.LSP loads TAL.LSP with tal-host set, which only defines TALH, and
+// the user types TALH. The stand-in then waits at TALH's prompt (TalhPrompt).
+inline LispSession StartTalh(const std::filesystem::path& folder, const std::string& drawing = NewR11Drawing()) {
   std::ofstream(folder / "host.lsp") << "(setq tal-host T)\n(load \"TAL.LSP\")\n(c:talh)\n";
-  return LispSession(folder, {"--drawing", std::string(TALVEN_SOURCE_DIR) + "/tests/lisp/r11-drawing.lsp", "--load",
-                              "host.lsp"});
+  return LispSession(folder, {"--drawing", drawing, "--load", "host.lsp"});
 }
 
-inline std::string TalhPrompt() { return "getstring \"\\nRun talvex in this drawing's folder, then press Return\""; }
+inline std::string TalhPrompt() {
+  return "getstring \"\\nRun talvex in AutoCAD's current directory, then press Return\"";
+}
 
 // Loads the update script script_path as AutoCAD does, from a scratch folder in which it
 // is $$$.lsp, with setvar refusing the variables named in refused. The folder is removed

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -166,12 +167,13 @@ class LoaderInLisp : public ::testing::Test {
   }
   // TAL.LSP loaded in a drawing with the given variables, TALVEX being the shell command
   // talvex.
-  LispRun RunLoader(const std::string& drawing, const std::string& talvex = "true") {
-    return RunAutoLisp(folder_.path(),
-                       {"--drawing", drawing, "--external", "TALVEX=" + talvex, "--load",
-                        "TAL.LSP"});
+  LispRun RunLoader(const std::string& drawing, const std::string& talvex = "true",
+                    const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"--drawing", drawing, "--external", "TALVEX=" + talvex, "--load", "TAL.LSP"});
+    return RunAutoLisp(folder_.path(), arguments);
   }
-  static std::string NewDrawing() { return SourceDir + "/tests/lisp/r11-drawing.lsp"; }
+  static std::string NewDrawing() { return NewR11Drawing(); }
   // TALVEX without its screen, run with these edits on the talvex.dat in the folder.
   static int EditAndEnd(const std::string& edits) {
     return std::system((std::string(TALVEN_BINARY_DIR) + "/tests/edit_and_end " + edits).c_str());
@@ -306,13 +308,14 @@ TEST_F(LoaderInLisp, TalhWaitsForReturnThenLoadsTalvexsScriptOrItsPlaceholder) {
       case Then::ScriptRemoved:
         EXPECT_TRUE(run.setvars.empty());
         EXPECT_EQ(run.Events("prompt"),
-                  std::vector<std::string>{"\"\\nTALH: no $$$.lsp in this folder, so no variable was changed.\""});
+                  std::vector<std::string>{"\"\\nTALH: no $$$.lsp in the current directory, so no variable was changed.\""});
         EXPECT_TRUE(run.Events("command").empty());
         break;
     }
   }
 }
 
+// Each command names itself in its failure line.
 TEST_F(LoaderInLisp, NoTalvexWithoutAFreshTalvexDat) {
   std::filesystem::create_directory("talvex.dat");
   const LispRun run = RunLoader(NewDrawing());
@@ -320,6 +323,75 @@ TEST_F(LoaderInLisp, NoTalvexWithoutAFreshTalvexDat) {
   EXPECT_TRUE(run.Events("command").empty());
   EXPECT_EQ(run.Events("prompt"),
             std::vector<std::string>{"\"\\nTAL: cannot write talvex.dat in the current directory.\""});
+
+  const LispRun talh = StartTalh(folder_.path()).Finish();
+  EXPECT_EQ(talh.exit_code, 0) << talh.errors;
+  EXPECT_TRUE(talh.Events("getstring").empty());
+  EXPECT_EQ(talh.Events("prompt"),
+            std::vector<std::string>{"\"\\nTALH: cannot write talvex.dat in the current directory.\""});
+}
+
+// R11 lacks some variables of later releases' catalogue (FILEDIA, MAXSORT), where getvar
+// gives nil: TAL and TALH write nil for them, angles included, TALVEX shows it and writes
+// the typed value, and the rest of the round trip is as ever.
+TEST_F(LoaderInLisp, TalAndTalhWriteNilForVariablesAutoCadLacks) {
+  const std::vector<std::string> lacking = {"filedia", "maxsort", "snapang"};
+  std::string drawing;
+  std::istringstream sample(WorkFolder::Read(NewDrawing()));
+  for (std::string line; std::getline(sample, line);) {
+    bool lacks = false;
+    for (const std::string& name : lacking) lacks = lacks || line.rfind("(\"" + name + "\" ", 0) == 0;
+    if (!lacks) drawing += line + "\n";
+  }
+  WorkFolder::Write("drawing.lsp", drawing);
+  std::string expected = WorkFolder::Read(SourceDir + "/autocad/talvex.dat");
+  for (const std::string& name : lacking) {
+    int line = 0;
+    while (Catalogue[line].name != name) ++line;
+    std::size_t start = 0;
+    for (int i = 0; i < line; ++i) start = expected.find("\r\n", start) + 2;
+    expected.replace(start, expected.find("\r\n", start) - start, "nil");
+  }
+  const std::string edits = "filedia=0 maxsort=300 cmdecho=0";
+  const Setvars typed{{"cmdecho", "0"}, {"filedia", "0"}, {"maxsort", "300"}};
+
+  const LispRun tal = RunLoader("drawing.lsp", std::string(TALVEN_BINARY_DIR) + "/tests/edit_and_end " + edits);
+  EXPECT_EQ(tal.exit_code, 0) << tal.errors;
+  EXPECT_TRUE(tal.Events("error").empty()) << tal.errors;
+  EXPECT_EQ(WorkFolder::Read("talvex.dat"), expected);
+  EXPECT_EQ(tal.setvars, typed);
+
+  std::filesystem::remove("talvex.dat");
+  LispSession talh = StartTalh(folder_.path(), "drawing.lsp");
+  ASSERT_TRUE(talh.WaitFor(TalhPrompt()));
+  EXPECT_EQ(WorkFolder::Read("talvex.dat"), expected);
+  ASSERT_EQ(EditAndEnd(edits), 0);
+  ASSERT_TRUE(talh.Answer(""));
+  const LispRun run = talh.Finish();
+  EXPECT_TRUE(run.Events("error").empty()) << run.errors;
+  EXPECT_EQ(run.setvars, typed);
+}
+
+// A $$$.lsp in one of AutoCAD's support folders (left there by a failed SHELL) is on the
+// library path that findfile and load search, but it is not TALVEX's: TAL looks in the
+// current directory only, after QUIT and after END.
+TEST_F(LoaderInLisp, TalLeavesAStaleScriptInASupportFolderAlone) {
+  std::filesystem::create_directory("support");
+  const std::string stale = "(setvar \"cmdecho\" 0)\r\n";
+  WorkFolder::Write("support/$$$.lsp", stale);
+  const std::vector<std::string> support = {"--support", (folder_.path() / "support").string()};
+
+  const LispRun quit = RunLoader(NewDrawing(), "true", support);
+  EXPECT_EQ(quit.exit_code, 0) << quit.errors;
+  EXPECT_TRUE(quit.setvars.empty());
+  EXPECT_EQ(quit.Events("command"), std::vector<std::string>{"\"TALVEX\""});
+
+  const LispRun end =
+      RunLoader(NewDrawing(), std::string(TALVEN_BINARY_DIR) + "/tests/edit_and_end ucsicon=2", support);
+  EXPECT_EQ(end.exit_code, 0) << end.errors;
+  EXPECT_EQ(end.setvars, (Setvars{{"ucsicon", "2"}}));
+  EXPECT_FALSE(std::filesystem::exists("$$$.lsp"));
+  EXPECT_EQ(WorkFolder::Read("support/$$$.lsp"), stale);
 }
 
 }  // namespace

@@ -263,8 +263,9 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
   });
 }
 
-// The folder is AutoCAD's current directory, which the user may not write in: END says
-// so on the terminal and the script of the last run stays as it was.
+// The folder is AutoCAD's current directory, which the user may not write in, nor the
+// script of the last run (read-only, and root's when the tests run as root, TALVEX then
+// as user 65534): END says so on the terminal and that script stays as it was.
 TEST(TalvexInTerminal, ReadOnlyFolderAtEndKeepsTheOldScript) {
   REQUIRE_TMUX();
   std::string runner;
@@ -275,6 +276,7 @@ TEST(TalvexInTerminal, ReadOnlyFolderAtEndKeepsTheOldScript) {
   Session s;
   const std::string old_script = "(SETQ EL 0)\r\n(prin1)\r\n";
   std::ofstream(s.script(), std::ios::binary) << old_script;
+  fs::permissions(s.script(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // Others may pass through the test's folder and read the work folder, not write it.
   fs::permissions(s.pane().dir(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(s.work(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure what a make target needs is on the machine. As root it installs what is
-# missing with apt-get; otherwise it names the missing packages and stops.
+# missing with apt-get, without the packages' recommendations (nothing here needs them);
+# otherwise it names the missing packages and stops.
 # Usage: deps.sh NEED..., each need one of
-#   build  building and running the two programs
+#   make   make itself, for ./setup on a machine that has nothing yet
+#   build  building and running the two programs (make included)
 #   test   the tests (build included)
 #   bench  the benchmarks: Google Benchmark, and dialog to compare with (test included)
 #   fuzz   the libFuzzer programs: clang and its fuzzer runtime (build included)
@@ -17,11 +19,16 @@ need() {  # need <package> <test command...>
   if ! "$@" >/dev/null 2>&1; then missing+=("$package"); fi
 }
 have_file() { [ -e "$1" ]; }
+installed() { [ "$(dpkg-query -W -f '${db:Status-Status}' "$1" 2>/dev/null)" = installed ]; }
+
+needs_make() {
+  need make command -v make
+}
 
 needs_build() {
   need cmake command -v cmake
   need g++ command -v g++
-  need make command -v make
+  needs_make
   need libncurses-dev have_file /usr/include/ncursesw/ncurses.h
 }
 
@@ -39,6 +46,13 @@ needs_test_tools() {
   need nasm command -v nasm
   # --watch without inotify: strace makes it fail.
   need strace command -v strace
+  # A full disk, a small tmpfs mounted as root (a minimal Debian has no mount command).
+  need mount command -v mount
+  # --watch on folders inotify cannot see every writer of, and on a FAT drive: FUSE's
+  # bindfs and fusefat, and mkfs.fat for the drive's image.
+  need bindfs command -v bindfs
+  need fusefat command -v fusefat
+  need dosfstools have_file /usr/sbin/mkfs.fat
   # Independent DXF readers for drawings TALVEX wrote: dxflib (C++) and ezdxf's audit.
   need libdxflib-dev have_file /usr/include/dxflib/dl_dxf.h
   need python3-ezdxf /usr/bin/python3 -c "import ezdxf"
@@ -73,6 +87,9 @@ needs_deb() {
   [[ " ${DEB_BUILD_PROFILES:-} " == *" nocheck "* ]] || needs_test_tools
   need git command -v git
   need dpkg-dev command -v dpkg-buildpackage
+  # What dpkg-buildpackage takes for granted beside the build dependencies (dpkg-dev only
+  # recommends it).
+  need build-essential installed build-essential
   need debhelper command -v dh
   need lintian command -v lintian
 }
@@ -80,8 +97,8 @@ needs_deb() {
 [ $# -gt 0 ] || set -- build
 for n in "$@"; do
   case $n in
-    build | test | bench | fuzz | deb) "needs_$n" ;;
-    *) echo "deps.sh: unknown need '$n' (build, test, bench, fuzz or deb)" >&2; exit 2 ;;
+    make | build | test | bench | fuzz | deb) "needs_$n" ;;
+    *) echo "deps.sh: unknown need '$n' (make, build, test, bench, fuzz or deb)" >&2; exit 2 ;;
   esac
 done
 
@@ -92,7 +109,7 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   # Without clang at first, the runtime is known only now.
   if [[ " ${missing[*]} " == *" clang "* ]]; then exec "$0" "$@"; fi
   exit 0

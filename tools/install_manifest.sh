@@ -1,52 +1,102 @@
 #!/usr/bin/env bash
-# The manifests of make install and what make uninstall removes. Each DESTDIR (from the
-# environment; absolute or not, it names the same folder) and PREFIX has a manifest of
-# its own in FOLDER, which lists every installed file with its SHA-256, so that an install
-# elsewhere never hides this one and an uninstall removes only what it put in place.
-# Usage: [DESTDIR=...] install_manifest.sh FOLDER PREFIX record CMAKE_MANIFEST
-#        [DESTDIR=...] install_manifest.sh FOLDER PREFIX uninstall
-# record reads the file list that cmake --install wrote. uninstall removes nothing at all
-# when a file is no longer the one installed (a package or another build replaced it).
+# make install and make uninstall. The install leaves its manifest in the prefix itself,
+# share/talven/make-install.manifest (under DESTDIR, from the environment, when it is set):
+# every installed file with its SHA-256, and every folder the install made. So make clean,
+# another checkout or none at all still knows what is installed there, and an install into
+# one prefix or DESTDIR never hides another. make uninstall removes a file only while it
+# is still the one installed, and the folders the install made once they are empty.
+# Usage: [DESTDIR=...] install_manifest.sh install PREFIX CMAKE_MANIFEST COMMAND...
+#        [DESTDIR=...] install_manifest.sh uninstall PREFIX
+# install runs COMMAND (the install proper), which writes CMAKE_MANIFEST, cmake's list of
+# the files it installed. uninstall removes nothing at all when a file is no longer the one
+# installed (a package or another build replaced it), or when the manifest found there
+# was written for another DESTDIR or PREFIX (a staged install that was copied into place).
 set -euo pipefail
 
-folder=$1 prefix=$(realpath -m -- "$2") action=$3
+action=$1 prefix=$(realpath -m -- "$2")
 destdir=${DESTDIR:-}
 [ -z "$destdir" ] || destdir=$(realpath -m -- "$destdir")
 where="$prefix${destdir:+ under DESTDIR $destdir}"
-key=$(printf '%s\n%s\n' "$destdir" "$prefix" | sha256sum | cut -c1-16)
-manifest=$folder/$key.txt
+manifest=$destdir$prefix/share/talven/make-install.manifest
+# The first line of a manifest: for which DESTDIR and PREFIX it was written.
+header="# make install into $where"
 
 sum() { sha256sum <"$1" | cut -d' ' -f1; }
 
 case $action in
-record)
-  mkdir -p "$folder"
-  next=$(mktemp "$folder/.new.XXXXXX")
-  {
-    printf '# make install into %s\n' "$where"
-    while IFS= read -r path || [ -n "$path" ]; do printf '%s  %s\n' "$(sum "$destdir$path")" "$path"; done <"$4"
-  } >"$next"
-  # What an earlier install here put in place and this one did not is still to be removed.
-  if [ -f "$manifest" ]; then
-    awk 'NR == FNR { if (!/^#/) listed[substr($0, 67)] = 1; next }
-         !/^#/ && !(substr($0, 67) in listed)' "$next" "$manifest" >>"$next"
+install)
+  cmake_manifest=$3
+  shift 3
+  root=$destdir$prefix
+  # The folders there before: the nearest one above the prefix and every one within it.
+  declare -A existed
+  above=$root
+  until [ -d "$above" ]; do above=$(dirname "$above"); done
+  existed[$above]=1
+  if [ -d "$root" ]; then
+    while IFS= read -r dir; do existed[$dir]=1; done < <(find "$root" -type d)
   fi
+  "$@" >/dev/null
+  mkdir -p "$(dirname "$manifest")"
+
+  declare -A installed
+  lines=() folders=()
+  while IFS= read -r path || [ -n "$path" ]; do
+    [ -n "$path" ] || continue
+    installed[$path]=1
+    lines+=("file $(sum "$destdir$path") $path")
+  done <"$cmake_manifest"
+  # What an earlier install here put in place and this one did not is still to be
+  # removed, and the folders it made are still the install's own.
+  if [ -f "$manifest" ] && [ "$(head -n1 "$manifest")" = "$header" ]; then
+    while IFS= read -r line; do
+      case $line in
+      'file '*) [ -n "${installed[${line:70}]:-}" ] || lines+=("$line") ;;
+      'folder '*) folders+=("${line:7}") ;;
+      esac
+    done <"$manifest"
+  fi
+  # Each folder between an installed file (or the manifest) and the first that was there.
+  for path in "${!installed[@]}" "${manifest#"$destdir"}"; do
+    [[ $destdir$path == "$root"/* ]] || continue
+    dir=$(dirname "$destdir$path")
+    while [ -z "${existed[$dir]:-}" ]; do
+      folders+=("$dir")
+      existed[$dir]=1
+      dir=$(dirname "$dir")
+    done
+  done
+
+  next=$(mktemp "$(dirname "$manifest")/.new.XXXXXX")
+  {
+    echo "$header"
+    printf '%s\n' "${lines[@]}"
+    [ ${#folders[@]} -eq 0 ] || printf 'folder %s\n' "${folders[@]}" | sort -u
+  } >"$next"
   mv "$next" "$manifest"
   ;;
 uninstall)
   if [ ! -f "$manifest" ]; then
-    echo "make uninstall: nothing to remove: no make install into $where was made from this tree"
+    echo "make uninstall: nothing to remove: no make install into $where"
     exit 0
   fi
-  files=() changed=()
+  if [ "$(head -n1 "$manifest")" != "$header" ]; then
+    echo "make uninstall: nothing removed: $manifest was written by a make install $(head -n1 "$manifest" | sed 's/^# make install //'), not into $where" >&2
+    exit 1
+  fi
+  files=() changed=() folders=()
   while IFS= read -r line; do
-    [[ $line == '#'* ]] && continue
-    f=$destdir${line:66}
-    if [ -L "$f" ] || { [ -e "$f" ] && [ ! -f "$f" ]; }; then
-      changed+=("$f")
-    elif [ -f "$f" ]; then
-      if [ "$(sum "$f")" = "${line:0:64}" ]; then files+=("$f"); else changed+=("$f"); fi
-    fi
+    case $line in
+    'file '*)
+      f=$destdir${line:70}
+      if [ -L "$f" ] || { [ -e "$f" ] && [ ! -f "$f" ]; }; then
+        changed+=("$f")
+      elif [ -f "$f" ]; then
+        if [ "$(sum "$f")" = "${line:5:64}" ]; then files+=("$f"); else changed+=("$f"); fi
+      fi
+      ;;
+    'folder '*) folders+=("${line:7}") ;;
+    esac
   done <"$manifest"
   if [ ${#changed[@]} -gt 0 ]; then
     more=""
@@ -57,14 +107,20 @@ uninstall)
   for f in "${files[@]}"; do
     rm -f -- "$f"
     echo "Removed $f"
-    if [ "$(basename "$(dirname "$f")")" = talven ] && rmdir -- "$(dirname "$f")" 2>/dev/null; then
-      echo "Removed $(dirname "$f")/"
-    fi
   done
   rm -f -- "$manifest"
+  # The deepest first; one that holds files of others stays.
+  while IFS= read -r dir; do
+    [ -d "$dir" ] || continue
+    if rmdir -- "$dir" 2>/dev/null; then
+      echo "Removed $dir/"
+    else
+      echo "Left $dir/: it holds files make install did not put there"
+    fi
+  done < <([ ${#folders[@]} -eq 0 ] || printf '%s\n' "${folders[@]}" | sort -r)
   ;;
 *)
-  echo "install_manifest.sh: unknown action '$action' (record or uninstall)" >&2
+  echo "install_manifest.sh: unknown action '$action' (install or uninstall)" >&2
   exit 2
   ;;
 esac

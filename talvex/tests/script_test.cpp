@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "talvex/catalogue.h"
+#include "talvex/handoff.h"
 #include "talvex/tests/edited_tables.h"
 #include "talvex/tests/work_folder.h"
 #include "testbench/expected_script.h"
@@ -321,36 +322,120 @@ TEST_F(ScriptFileTest, AFolderNamedLikeTheScriptIsAnError) {
   EXPECT_EQ(folder_.Entries(), std::set<std::string>{"$$$.lsp"});
 }
 
-// As a user without root's rights (65534 when the tests run as root). In a folder shared
-// with AutoCAD that the user may not write in, $$$.lsp can be made only by rewriting one
-// the user may write; a replaced $$$.lsp keeps its mode.
-TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
+// TALVEX started beside TALH's placeholder: END writes only onto that placeholder. Gone
+// (AutoCAD loaded it on an early Return), replaced by a new TALH's or by another file, it
+// is left as it is and the error says what happened.
+TEST_F(ScriptFileTest, EndWritesOnlyOntoThePlaceholderTheRunStartedOn) {
+  Change("cmdecho", "0");
+  struct Case {
+    const char* what;
+    const char* then;  // what $$$.lsp becomes after the start: "same", "gone", "placeholder", "other"
+    const char* error;
+  };
+  const Case cases[] = {
+      {"still there", "same", ""},
+      {"loaded by AutoCAD", "gone",
+       "$$$.lsp: AutoCAD has gone on: TALH's $$$.lsp was loaded there before END, so none of these changes reached "
+       "it and none were saved; type TALH in AutoCAD to make them again"},
+      {"a new TALH's", "placeholder",
+       "$$$.lsp: AutoCAD has gone on to a new TALH, so none of these changes reached it and none were saved; make "
+       "them again for the new one"},
+      {"another TALVEX's script", "other",
+       "$$$.lsp: no longer the placeholder TALH left for this TALVEX (another TALVEX may have ended there), so these "
+       "changes were not saved over it"},
+  };
+  for (const Case& c : cases) {
+    WorkFolder::Write("$$$.lsp", TalhPlaceholder());
+    NoteHandOff();
+    const std::string then = c.then;
+    // A new file beside the old, renamed over it: another file, whatever the clock's grain.
+    if (then == "placeholder" || then == "other") {
+      WorkFolder::Write("next", then == "placeholder" ? TalhPlaceholder() : "(prin1)\r\n");
+      std::filesystem::rename("next", "$$$.lsp");
+    }
+    if (then == "gone") std::filesystem::remove("$$$.lsp");
+    const std::string left = then == "gone" ? "" : WorkFolder::Read("$$$.lsp");
+    EXPECT_EQ(WriteError(), c.error) << c.what;
+    EXPECT_EQ(HandOff.script_written, then == "same") << c.what;
+    EXPECT_EQ(WorkFolder::Read("$$$.lsp"), then == "same" ? ScriptText() : left) << c.what;
+    ResetHandOff();
+  }
+}
+
+// WRITESCRIPT run by a user without root's rights (65534 when the tests run as root). In
+// a folder shared with AutoCAD that the user may not write in, $$$.lsp can be made only by
+// rewriting one the user may write, and so in a shared folder with the sticky bit, where
+// another user's $$$.lsp may not be removed; a replaced $$$.lsp keeps its mode.
+struct UnprivilegedCase {
+  const char* what;
+  mode_t folder;
+  bool script;          // a $$$.lsp stands there already
+  bool script_theirs;   // ... and belongs to the user (else to root)
+  mode_t script_mode;
+  rlim_t size_limit;    // RLIM_INFINITY, or a limit the rewrite runs into
+  const char* error;
+  const char* left;     // what $$$.lsp holds afterwards: "new", "old" or "empty"
+  mode_t left_mode;     // and its mode
+  bool folder_theirs = true;  // the folder belongs to the user (else to root)
+};
+
+// Runs one case in the current folder, with cmdecho changed; false when there is no
+// unprivileged user to run as.
+bool WriteAsUnprivilegedUser(const WorkFolder& folder, const UnprivilegedCase& c) {
   const bool root = ::geteuid() == 0;
   // Hands a file or the folder to the user who runs the check.
   auto give = [root](const char* path) {
     if (root) {
-      ASSERT_EQ(::chown(path, 65534, 65534), 0) << path;
+      EXPECT_EQ(::chown(path, 65534, 65534), 0) << path;
     }
   };
-  Change("cmdecho", "0");
   const std::string old_script = "(prin1)\r\n";
-  struct Case {
-    const char* what;
-    mode_t folder;
-    bool script;          // a $$$.lsp stands there already
-    bool script_theirs;   // ... and belongs to the user
-    mode_t script_mode;
-    rlim_t size_limit;    // RLIM_INFINITY, or a limit the rewrite runs into
-    const char* error;
-    const char* left;     // what $$$.lsp holds afterwards: "new", "old" or "empty"
-    mode_t left_mode;     // and its mode
-  };
-  const Case cases[] = {
+  std::filesystem::remove("$$$.lsp");
+  if (c.script) {
+    WorkFolder::Write("$$$.lsp", old_script);
+    // A change of owner takes set-ID bits away: the mode comes after it.
+    if (c.script_theirs) give("$$$.lsp");
+    ::chmod("$$$.lsp", c.script_mode);
+  }
+  if (c.folder_theirs) {
+    give(".");
+  } else if (root) {
+    EXPECT_EQ(::chown(".", 0, 0), 0);
+  }
+  ::chmod(".", c.folder);
+  const rlim_t size_limit = c.size_limit;
+  const std::string said = WorkFolder::Unprivileged([size_limit] {
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = size_limit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return FatalMessage(WRITESCRIPT);
+  });
+  ::chmod(".", 0755);
+  if (said == "could not drop root") return false;
+  EXPECT_EQ(said, c.error) << c.what;
+  if (c.left == nullptr) {
+    EXPECT_TRUE(folder.Entries().empty()) << c.what;
+    return true;
+  }
+  EXPECT_EQ(folder.Entries(), std::set<std::string>{"$$$.lsp"}) << c.what;
+  const std::string left = c.left;
+  EXPECT_EQ(WorkFolder::Read("$$$.lsp"),
+            left == "new" ? ScriptText() : left == "old" ? old_script : "") << c.what;
+  struct stat status {};
+  EXPECT_EQ(::stat("$$$.lsp", &status), 0) << c.what;
+  EXPECT_EQ(status.st_mode & 07777, c.left_mode) << c.what;
+  return true;
+}
+
+TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
+  Change("cmdecho", "0");
+  const UnprivilegedCase cases[] = {
       {"read-only folder, the user's $$$.lsp", 0555, true, true, 0644, RLIM_INFINITY, "", "new", 0644},
       {"read-only folder, no $$$.lsp", 0555, false, false, 0, RLIM_INFINITY,
        "$$$.lsp: Permission denied", nullptr, 0},
-      {"read-only folder, a $$$.lsp the user may not write", 0555, true, false, 0644, RLIM_INFINITY,
-       "$$$.lsp: Permission denied", "old", 0644},
+      {"read-only folder, the user's read-only $$$.lsp", 0555, true, true, 0444, RLIM_INFINITY,
+       "$$$.lsp: Permission denied", "old", 0444},
       {"read-only folder, the rewrite fails halfway", 0555, true, true, 0644, 100,
        "$$$.lsp: File too large", "empty", 0644},
       {"writable folder over a $$$.lsp of mode 0640", 0755, true, true, 0640, RLIM_INFINITY, "",
@@ -361,38 +446,28 @@ TEST_F(ScriptFileTest, AsAnUnprivilegedUser) {
       {"read-only folder, the user's $$$.lsp of mode 06755", 0555, true, true, 06755,
        RLIM_INFINITY, "", "new", 0755},
   };
-  for (const Case& c : cases) {
-    std::filesystem::remove("$$$.lsp");
-    if (c.script) {
-      WorkFolder::Write("$$$.lsp", old_script);
-      // A change of owner takes set-ID bits away: the mode comes after it.
-      if (c.script_theirs) give("$$$.lsp");
-      ::chmod("$$$.lsp", c.script_mode);
-    }
-    give(".");
-    ::chmod(".", c.folder);
-    const rlim_t size_limit = c.size_limit;
-    const std::string said = WorkFolder::Unprivileged([size_limit] {
-      rlimit limit {};
-      ::getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = size_limit;
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      return WriteError();
-    });
-    ::chmod(".", 0755);
-    if (said == "could not drop root") GTEST_SKIP() << "no unprivileged user to run as";
-    EXPECT_EQ(said, c.error) << c.what;
-    if (c.left == nullptr) {
-      EXPECT_TRUE(folder_.Entries().empty()) << c.what;
-      continue;
-    }
-    EXPECT_EQ(folder_.Entries(), std::set<std::string>{"$$$.lsp"}) << c.what;
-    const std::string left = c.left;
-    EXPECT_EQ(WorkFolder::Read("$$$.lsp"),
-              left == "new" ? ScriptText() : left == "old" ? old_script : "") << c.what;
-    struct stat status {};
-    ASSERT_EQ(::stat("$$$.lsp", &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, c.left_mode) << c.what;
+  for (const UnprivilegedCase& c : cases) {
+    if (!WriteAsUnprivilegedUser(folder_, c)) GTEST_SKIP() << "no unprivileged user to run as";
+  }
+}
+
+// Another user's $$$.lsp: one this user may read but not write is left as it is; one this
+// user may write, in a sticky shared folder where it may not be removed, is rewritten in
+// place.
+TEST_F(ScriptFileTest, AsAnUnprivilegedUserBesideAnotherUsersScript) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a $$$.lsp of another user can be made only as root (the tests run as uid "
+                 << ::geteuid() << "); AsAnUnprivilegedUser checks a read-only one of the user's own";
+  }
+  Change("cmdecho", "0");
+  const UnprivilegedCase cases[] = {
+      {"read-only folder, another user's $$$.lsp", 0555, true, false, 0644, RLIM_INFINITY,
+       "$$$.lsp: Permission denied", "old", 0644},
+      {"sticky shared folder, another's $$$.lsp the user may write", 01777, true, false, 0666,
+       RLIM_INFINITY, "", "new", 0666, false},
+  };
+  for (const UnprivilegedCase& c : cases) {
+    if (!WriteAsUnprivilegedUser(folder_, c)) GTEST_SKIP() << "no unprivileged user to run as";
   }
 }
 

@@ -1,13 +1,15 @@
 ;;;; A small stand-in for AutoCAD's AutoLISP under SBCL: enough of it to run the update
 ;;;; script $$$.lsp and the loader TAL.LSP and to see what they ask of AutoCAD.
 ;;;;
-;;;;   sbcl --script autolisp.lisp [--refuse NAME]... [--drawing FILE]
+;;;;   sbcl --script autolisp.lisp [--refuse NAME]... [--drawing FILE] [--support FOLDER]...
 ;;;;        [--external NAME=SHELL-COMMAND]... [--load FILE]...
 ;;;;
 ;;;; --refuse makes setvar refuse that variable, as AutoCAD refuses a value it does not
-;;;; take; --drawing gives the variables' values, a file of ("name" value) lists; an
-;;;; external command (an ACAD.PGP entry) runs the shell command in the current folder;
-;;;; --load loads a file at the top level. Every call that reaches AutoCAD is printed on
+;;;; take; --drawing gives the variables' values, a file of ("name" value) lists, and
+;;;; getvar of a name it lacks gives nil, as AutoCAD's does for a variable it does not have;
+;;;; --support adds a folder to AutoCAD's library path, which findfile and load search
+;;;; after the current directory (open does not); an external command (an ACAD.PGP entry)
+;;;; runs the shell command in the current folder; --load loads a file at the top level. Every call that reaches AutoCAD is printed on
 ;;;; one line of standard output, values as prin1 prints them:
 ;;;;   setvar NAME VALUE | refused NAME VALUE | command ARG... | graphscr | prompt TEXT |
 ;;;;   getstring PROMPT | print TEXT | error MESSAGE
@@ -37,6 +39,7 @@
 (defvar *refused* '() "Names of the variables setvar refuses.")
 (defvar *drawing* (make-hash-table :test #'equal) "The variables' values, by name.")
 (defvar *external-commands* '() "(name . shell command) of the ACAD.PGP entries.")
+(defvar *support-folders* '() "The library path's folders after the current directory.")
 (defvar *handled-errors* 0)
 
 ;;; --- Reading AutoLISP ------------------------------------------------------------
@@ -230,13 +233,19 @@ packages, and C:TALH is one symbol."
 
 (cl:defun close (file) (cl:close file) nil)
 
-(cl:defun findfile (name) (and (probe-file name) name))
+(cl:defun findfile (name)
+  "The file's full name in the first folder of the library path that holds it, or nil."
+  (let ((found (some (lambda (folder) (probe-file (merge-pathnames name folder)))
+                     (cons (truename ".") *support-folders*))))
+    (and found (namestring found))))
 
 (cl:defun load (name)
-  (let ((file (if (pathname-type name) name (concatenate 'string name ".lsp"))))
-    (let ((result nil))
-      (dolist (form (read-forms file) result)
-        (setq result (eval form))))))
+  (let* ((file (if (pathname-type name) name (concatenate 'string name ".lsp")))
+         (found (findfile file))
+         (result nil))
+    (unless found (error "LOAD failed: ~A" file))
+    (dolist (form (read-forms found) result)
+      (setq result (eval form)))))
 
 ;;; --- AutoCAD ---------------------------------------------------------------------
 
@@ -250,10 +259,7 @@ packages, and C:TALH is one symbol."
     (report "setvar" key (lisp-text value))
     (setf (gethash key *drawing*) value)))
 
-(cl:defun getvar (name)
-  (multiple-value-bind (value known) (gethash (string-downcase name) *drawing*)
-    (unless known (error "no such variable ~A" name))
-    value))
+(cl:defun getvar (name) (values (gethash (string-downcase name) *drawing*)))
 
 (cl:defun graphscr () (report "graphscr") nil)
 
@@ -291,6 +297,10 @@ user's cancel."
                  (value (pop arguments)))
              (cond ((string= option "--refuse") (push (string-downcase value) *refused*))
                    ((string= option "--drawing") (read-drawing value))
+                   ((string= option "--support")
+                    (setf *support-folders*
+                          (append *support-folders*
+                                  (list (truename (concatenate 'string (string-right-trim "/" value) "/"))))))
                    ((string= option "--external")
                     (let ((equals (position #\= value)))
                       (push (cons (subseq value 0 equals) (subseq value (1+ equals)))

@@ -107,8 +107,8 @@ void BM_KeyWaitCpu(benchmark::State& state) {
   for (auto _ : state) {
     tmux::Pane pane;
     const std::string result = pane.dir() + "/result";
-    pane.start("env TERM=tmux-256color LANG=C.UTF-8 " + tmux::quote(self_path()) + " --child " +
-               tmux::quote(result) + "; exec sleep 600");
+    pane.start("env TERM=tmux-256color LANG=C.UTF-8 " + shell::quote(self_path()) + " --child " +
+               shell::quote(result) + "; exec sleep 600");
     if (!pane.shows("WAITING", 10.0)) {
       state.SkipWithError("the waiting process did not start");
       return;
@@ -116,11 +116,11 @@ void BM_KeyWaitCpu(benchmark::State& state) {
     // The measured wait: the user does nothing.
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     pane.keys("x");
-    if (!tmux::eventually([&] { return !tmux::read_file(result).empty(); }, 10.0)) {
+    if (!process::eventually([&] { return !ReadFileBytes(result).empty(); }, 10.0)) {
       state.SkipWithError("the waiting process did not report");
       return;
     }
-    std::istringstream in(tmux::read_file(result));
+    std::istringstream in(ReadFileBytes(result));
     double cpu = 0, wall = 0, ticks = 0, woke = 0;
     in >> cpu >> wall >> ticks >> woke;
     state.SetIterationTime(wall / 1e6);

@@ -1,5 +1,5 @@
 // The whole of TALVEX driven by arbitrary bytes read as a user's keys, mouse events and
-// pauses, with every check of the watched run (testbench/talvex_watch.h). The first byte's
+// pauses, with every check of the checked run (testbench/checked_run.h). The first byte's
 // low bit asks for the walk to END after the last event, so that the update script of
 // whatever the bytes edited is written and checked too.
 #include <algorithm>
@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_targets.h"
 #include "pc/keycodes.h"
-#include "testbench/talvex_watch.h"
+#include "testbench/checked_run.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int FuzzTalvex(const uint8_t* data, size_t size) {
   ByteSource bytes(data + 1, size - 1);
   pc::ScriptedConsole console;
   console.keep_frames(1);
-  WatchedRun run(console);
+  CheckedRun run(console);
   run.Run([&bytes](pc::ScriptedConsole& c) { return bytes(c); }, finish_with_end);
   return 0;
 }

@@ -1,5 +1,6 @@
 // TALGUIDE's viewer. It writes straight into video memory, reads keys the way DOS direct
-// console input delivers them, and keeps its state in three 16-bit values.
+// console input delivers them, and keeps its state in three values: the top line and the
+// text colour, 16-bit as on DOS, and the exit flag.
 #include "talguide/viewer.h"
 
 #include <string>

@@ -28,7 +28,7 @@
 
 namespace {
 
-using Action = pc::BatchOptions::Action;
+using Action = BatchRequest::Action;
 
 constexpr const char* Program = "talvex";
 
@@ -265,7 +265,7 @@ std::string Json(const std::string& text) {
 }
 
 // --list and --get: the rows of the file, or of talvex.dat, as the screen shows them.
-int ListOrGet(const pc::BatchOptions& options) {
+int ListOrGet(const BatchRequest& options) {
   std::vector<int16_t> numbers;
   if (options.action == Action::Get) {
     bool good = true;
@@ -531,7 +531,7 @@ int SetOnDrawings(const std::vector<std::string>& files, const std::vector<Setti
 
 }  // namespace
 
-int RunBatch(const pc::BatchOptions& options) {
+int RunBatch(const BatchRequest& options) {
   int status = 0;
   if (options.action == Action::Set) {
     std::vector<Setting> settings;

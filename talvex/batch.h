@@ -4,10 +4,25 @@
 // script's writer and END's writing of a drawing.
 #pragma once
 
-#include "terminal/command_line.h"
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// Runs the batch options taken by pc::answer_command_line and returns the exit status:
-// 0; 1 when a file could not be read or written (one line on standard error for each,
-// the other files done); 2 for a name or value the editing window would not take (one
-// line each, and then no file has been written).
-int RunBatch(const pc::BatchOptions& options);
+// What a script asks of TALVEX: one batch option with its flags, names, settings and
+// files, as the command line took them (main.cpp fills it from pc::answer_command_line's
+// options: the terminal parses the line, the program answers it).
+struct BatchRequest {
+  enum class Action : uint8_t { List, Get, Set };
+  Action action = Action::List;
+  bool json = false;                  // --json, with --list or --get
+  bool dry_run = false;               // --dry-run, with --set
+  std::vector<std::string> names;     // --get NAME[,NAME...]: each name as given, in order
+  std::vector<std::string> settings;  // each --set's NAME=VALUE as given, in order
+  std::vector<std::string> files;     // the operands: at most one for --list and --get
+};
+
+// Answers the request and returns the exit status: 0; 1 when a file could not be read or
+// written (one line on standard error for each, the other files done); 2 for a name or
+// value the editing window would not take (one line each, and then no file has been
+// written).
+int RunBatch(const BatchRequest& request);

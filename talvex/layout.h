@@ -1,6 +1,6 @@
 // Where TALVEX's main screen and its confirmation box show what, in the screen's rows and
 // columns from 1: named once for the program, the help panel, the dialogs, the tests and
-// the fuzz watcher.
+// the fuzz and soak checker.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,25 @@
 #include "talvex/watch.h"
 #include "terminal/command_line.h"
 
+namespace {
+
+// The batch options the command line took, as TALVEX's request.
+BatchRequest RequestOf(const pc::BatchOptions& batch) {
+  using Action = pc::BatchOptions::Action;
+  BatchRequest request;
+  request.action = batch.action == Action::List  ? BatchRequest::Action::List
+                   : batch.action == Action::Get ? BatchRequest::Action::Get
+                                                 : BatchRequest::Action::Set;
+  request.json = batch.json;
+  request.dry_run = batch.dry_run;
+  request.names = batch.names;
+  request.settings = batch.settings;
+  request.files = batch.files;
+  return request;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   pc::WatchOption watch;
   std::string drawing;
@@ -31,7 +50,7 @@ int main(int argc, char** argv) {
       "written.\n",
       &watch, &drawing, &batch);
   if (answered >= 0) return answered;
-  if (batch.action != pc::BatchOptions::Action::None) return RunBatch(batch);
+  if (batch.action != pc::BatchOptions::Action::None) return RunBatch(RequestOf(batch));
   if (watch.given) return WatchFolder(watch.folder);
   if (!drawing.empty()) {
     // Read before the terminal is taken, so a refused file costs the user no screen.

@@ -86,7 +86,7 @@ class TerminalConsole : public Console {
   void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
   void answered(const InputEvent& report);
 
-  struct Terminal;  // the ncurses screen and the saved tty state
+  struct Terminal;  // the output, the writer on terminfo and the saved tty modes
   Terminal* t_ = nullptr;
   KeyDecoder decoder_;
   bool monochrome_ = false;

@@ -23,12 +23,15 @@ void uninstall();
 int wake_fd();
 void drain_wake();
 
-// The closing signal noted (SIGINT, SIGTERM, SIGHUP), or 0 while none.
+// The closing signal noted, or 0 while none: any signal whose default action ends the
+// process and that the console takes in turn (SIGINT, SIGTERM, SIGHUP, SIGUSR1 and the
+// others of terminal_signals.cpp's ClosingSignals, and the real-time signals).
 int pending_close();
 // The tty went away: a SIGHUP, unless another closing signal came first.
 void note_hang_up();
-// ConsoleClosed has been thrown: from now on a second SIGINT or SIGTERM gives the terminal
-// back on the spot and ends the process, so a hanging exit path can still be interrupted.
+// ConsoleClosed has been thrown: from now on a second closing signal, any but SIGHUP (which
+// a tty that went away may send again), gives the terminal back on the spot and ends the
+// process, so a hanging exit path can still be interrupted.
 void close_thrown();
 // The suspend character was typed: the console reads it itself, so that the terminal is
 // given back before anything stops, and then stops the whole process group as the tty

@@ -1,5 +1,6 @@
-// The screen writer: terminfo's strings read once, then frames compared row by row and the
-// changed cells sent with the cheapest moves and renditions.
+// The screen writer: frames compared row by row with what the terminal shows, and the
+// changed cells sent with the cheapest moves and renditions the entry's strings, read once
+// (terminal_info.h), allow.
 #include "terminal/terminal_writer.h"
 
 #include <algorithm>

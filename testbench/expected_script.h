@@ -1,6 +1,6 @@
-// The scripts the tests expect, each kept once in testbench/expected/: cmdecho_script.lsp, what
-// END writes when only cmdecho was changed, to 0 (its head, the lines up to the first
-// prompt, and its tail, from the second prompt on, are every script's), and TALH's
+// The scripts the tests expect, each kept once in testbench/expected/: cmdecho_script.lsp,
+// what END writes when only cmdecho was changed, to 0 (its head, the lines up to the
+// first prompt, and its tail, from the second prompt on, are every script's), and TALH's
 // placeholder. The files have plain line ends, so that no checkout can change them; the
 // scripts' are CR LF.
 #pragma once

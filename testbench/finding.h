@@ -1,4 +1,4 @@
-// A broken rule found by a fuzz target or the watcher: thrown, never returned.
+// A broken rule found by a fuzz target or the checker: thrown, never returned.
 #pragma once
 
 #include <stdexcept>

@@ -1,59 +1,29 @@
-// Driving a program in a real terminal: a tmux server of the test's own with one 80 x 25
-// pane, keys typed with send-keys, the pane read back with capture-pane (text, or cells
-// with their colours), and the small shell helpers the terminal tests share.
+// Driving a program in a real terminal: a tmux server of the test's own with one pane
+// (80 x 25 unless asked otherwise), keys typed with send-keys, the pane read back with
+// capture-pane (text, or cells with their colours). testbench/tmux_session.h drives the
+// programs on it.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
+#include <atomic>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testbench/process.h"
+#include "testbench/shell.h"
 #include "testbench/temp_folder.h"
 
 namespace tmux {
 
-inline std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-inline std::string run(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-  const int s = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return output;
-}
-
-inline std::string read_file(const std::string& path) { return ReadFileBytes(path); }
-
 inline bool tmux_available() {
   int status = -1;
-  run("tmux -V >/dev/null 2>&1", &status);
+  shell::run("tmux -V >/dev/null 2>&1", &status);
   return status == 0;
-}
-
-inline bool eventually(const std::function<bool()>& condition, double seconds = 8.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
 }
 
 // A capture with the cells drawn in the line-drawing set (between SO and SI, as tmux's
@@ -121,7 +91,7 @@ inline std::string without_sgr(const std::string& capture) {
 class Pane {
  public:
   Pane() {
-    static int count = 0;
+    static std::atomic<int> count = 0;  // panes may be made on several threads at once
     socket_ = "talven-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     dir_ = MakeTempFolder("talven-terminal").string();
   }
@@ -135,21 +105,45 @@ class Pane {
   }
 
   void start(const std::string& command) { start(command, 80, 25); }
-  // A watched run: `command` between two snapshots of the tty's modes, dir()/before and
-  // dir()/after, with "EXIT status" printed after it; the pane stays open afterwards.
-  void start_watched(const std::string& command) {
-    start("stty -g > " + dir_ + "/before; " + command + "; echo \"EXIT $?\"; stty -g > " + dir_ +
-          "/after; exec sleep 600");
+  // `command` between two snapshots of the tty's modes, dir()/before and dir()/after,
+  // with "EXIT status" printed after it; the pane stays open afterwards. With `record_to`,
+  // as start_recorded.
+  void start_with_snapshots(const std::string& command, int columns = 80, int rows = 25,
+                            const std::string& record_to = "") {
+    const std::string run = "stty -g > " + dir_ + "/before; " + command + "; echo \"EXIT $?\"; stty -g > " + dir_ +
+                            "/after; exec sleep 600";
+    if (record_to.empty()) {
+      start(run, columns, rows);
+    } else {
+      start_recorded(run, columns, rows, record_to);
+    }
   }
   // A pane of another size.
   void start(const std::string& command, int columns, int rows) {
     tmux("new-session -d -s probe -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         quote("sh -c " + quote(command)));
+         shell::quote("sh -c " + shell::quote(command)));
+  }
+  // A pane of another size whose every byte, from the first on, is appended to `path` too:
+  // the command waits on a pipe of its own until the recording is on.
+  void start_recorded(const std::string& command, int columns, int rows, const std::string& path) {
+    const std::string go = dir_ + "/go";
+    ::mkfifo(go.c_str(), 0600);
+    start("read go < " + shell::quote(go) + "; " + command, columns, rows);
+    record_output(path);
+    // The pipe opens for writing once the shell has opened it for reading.
+    int fd = -1;
+    process::eventually([&] { return (fd = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+    if (fd >= 0) {
+      (void)!::write(fd, "\n", 1);
+      ::close(fd);
+    }
   }
   // From now on every byte the program sends to the pane is appended to `path` too.
-  void record_output(const std::string& path) { tmux("pipe-pane -o -t probe " + quote("cat >> " + quote(path))); }
+  void record_output(const std::string& path) {
+    tmux("pipe-pane -o -t probe " + shell::quote("cat >> " + shell::quote(path)));
+  }
   std::string tmux(const std::string& args) {
-    return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    return shell::run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
   }
   std::string screen() { return without_sgr(screen_with_attributes()); }
   std::string screen_with_attributes() { return from_line_drawing(tmux("capture-pane -p -e -t probe")); }
@@ -161,15 +155,15 @@ class Pane {
     return text;
   }
   std::string flag(const std::string& name) {
-    std::string v = tmux("display -p -t probe " + quote("#{" + name + "}"));
+    std::string v = tmux("display -p -t probe " + shell::quote("#{" + name + "}"));
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
     return v;
   }
   bool shows(const std::string& text, double seconds = 8.0) {
-    return eventually([&] { return screen().find(text) != std::string::npos; }, seconds);
+    return process::eventually([&] { return screen().find(text) != std::string::npos; }, seconds);
   }
   void keys(const std::string& names) { tmux("send-keys -t probe " + names); }
-  void literal(const std::string& text) { tmux("send-keys -t probe -l " + quote(text)); }
+  void literal(const std::string& text) { tmux("send-keys -t probe -l " + shell::quote(text)); }
   const std::string& dir() const { return dir_; }
 
  private:

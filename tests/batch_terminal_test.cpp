@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "testbench/shell.h"
 #include "testbench/temp_folder.h"
 #include "testbench/tmux.h"
 
@@ -30,8 +31,8 @@ TEST(Batch, InATerminalTheScreenStaysTheShells) {
   Copy("lf.dxf", dir / "b.dxf");
   Copy("crlf.dxf", dir / "crlf.dxf");
   // The run waits for Return, so that all it sends is recorded.
-  const std::string talvex = tmux::quote(Talvex);
-  pane.start("cd " + tmux::quote(dir.string()) + " && echo BEFORE && read go && " +
+  const std::string talvex = shell::quote(Talvex);
+  pane.start("cd " + shell::quote(dir.string()) + " && echo BEFORE && read go && " +
              talvex + " --list a.dxf | grep dimscale | tr \"\\t\" \"|\" && " +
              talvex + " --get DIMSCALE a.dxf | cat && " +
              talvex + " --set dimscale=4 a.dxf b.dxf crlf.dxf && echo \"AFTER $?\"; exec sleep 600");

@@ -19,8 +19,8 @@
 #include "talvex/program.h"
 #include "testbench/screen_rig.h"
 #include "testbench/scripted_console.h"
+#include "testbench/shell.h"
 #include "testbench/temp_folder.h"
-#include "testbench/tmux.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ Ran Batch(const fs::path& folder, const std::string& arguments) {
   const std::string out = (folder / ".out").string();
   const std::string err = (folder / ".err").string();
   Ran ran;
-  tmux::run("cd " + tmux::quote(folder.string()) + " && env -u TERM " + tmux::quote(Talvex) + " " + arguments +
-                " </dev/null >" + tmux::quote(out) + " 2>" + tmux::quote(err),
+  shell::run("cd " + shell::quote(folder.string()) + " && env -u TERM " + shell::quote(Talvex) + " " + arguments +
+                " </dev/null >" + shell::quote(out) + " 2>" + shell::quote(err),
             &ran.status);
   ran.out = ReadFileBytes(out);
   ran.err = ReadFileBytes(err);
@@ -224,7 +224,7 @@ TEST(Batch, DryRunShowsTheDiffTheWriteMakes) {
     const std::string old = ReadFileBytes(folder.path() / file);
     ASSERT_EQ(Batch(folder.path(), settings + file).status, 0);
     Write(folder.path() / "old.dxf", old);
-    const std::string diff = tmux::run("cd " + tmux::quote(folder.path().string()) + " && diff -u old.dxf " + file + " | tail -n +3");
+    const std::string diff = shell::run("cd " + shell::quote(folder.path().string()) + " && diff -u old.dxf " + file + " | tail -n +3");
     const std::string header = std::string("--- ") + file + "\n+++ " + file + "\n";
     EXPECT_EQ(dry.out, header + diff) << file;
   }
@@ -265,7 +265,7 @@ class SameAsEnd : public ::testing::Test, protected rig::ScriptedScreen {
   }
   static std::string SetArguments(const std::vector<std::pair<std::string, std::string>>& edits) {
     std::string arguments;
-    for (const auto& [name, value] : edits) arguments += "--set " + tmux::quote(name + "=" + value) + " ";
+    for (const auto& [name, value] : edits) arguments += "--set " + shell::quote(name + "=" + value) + " ";
     return arguments;
   }
   // Reals as typed (.5, 3), a point, an angle, a text with blanks the window drops, a
@@ -311,8 +311,8 @@ TEST(Batch, BashCompletion) {
   const TempFolder folder("talvex-completion");
   Write(folder.path() / "plan.dxf", "");
   const auto complete = [&](const std::string& words) {
-    return tmux::run("cd " + tmux::quote(folder.path().string()) + " && bash -c " +
-                     tmux::quote("compopt() { :; }; source " TALVEN_SOURCE_DIR
+    return shell::run("cd " + shell::quote(folder.path().string()) + " && bash -c " +
+                     shell::quote("compopt() { :; }; source " TALVEN_SOURCE_DIR
                                  "/share/bash-completion/completions/talvex; COMP_WORDS=(" +
                                  words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _talvex; echo \"${COMPREPLY[*]}\""));
   };

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "testbench/temp_folder.h"
-#include "testbench/tmux.h"
+#include "testbench/shell.h"
 
 namespace {
 
@@ -57,13 +57,13 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
   for (const Case& c : cases) {
     const std::string binary = std::string(TALVEN_BINARY_DIR "/") + c.program + "/" + c.program;
     int status = -1;
-    tmux::run("cd " + tmux::quote(dir) + " && env -u TERM " + tmux::quote(binary) + " " + c.arguments +
-                  " </dev/null >" + tmux::quote(out) + " 2>" + tmux::quote(err),
+    shell::run("cd " + shell::quote(dir) + " && env -u TERM " + shell::quote(binary) + " " + c.arguments +
+                  " </dev/null >" + shell::quote(out) + " 2>" + shell::quote(err),
               &status);
     const std::string what = std::string(c.program) + " " + c.arguments;
     EXPECT_EQ(status, c.status) << what;
-    const std::string stdout_text = tmux::read_file(out);
-    const std::string stderr_text = tmux::read_file(err);
+    const std::string stdout_text = ReadFileBytes(out);
+    const std::string stderr_text = ReadFileBytes(err);
     if (*c.out_begins == '\0') {
       EXPECT_EQ(stdout_text, "") << what;
     } else {
@@ -83,7 +83,7 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
     }
   }
   // Nothing is written in the folder it runs in.
-  EXPECT_EQ(tmux::run("ls -A " + tmux::quote(dir)), "err\nout\n");
+  EXPECT_EQ(shell::run("ls -A " + shell::quote(dir)), "err\nout\n");
 }
 
 // An answer that cannot be written is not a success.
@@ -91,7 +91,7 @@ TEST(CommandLine, AFullStandardOutputIsAnError) {
   for (const char* program : {"talvex", "talguide"}) {
     const std::string binary = std::string(TALVEN_BINARY_DIR "/") + program + "/" + program;
     int status = -1;
-    const std::string err = tmux::run(tmux::quote(binary) + " --version </dev/null 2>&1 >/dev/full", &status);
+    const std::string err = shell::run(shell::quote(binary) + " --version </dev/null 2>&1 >/dev/full", &status);
     EXPECT_EQ(status, 1) << program;
     EXPECT_EQ(err, std::string(program) + ": standard output: No space left on device\n");
   }

@@ -21,18 +21,18 @@
 #include <vector>
 
 #include "testbench/expected_script.h"
-#include "testbench/tmux.h"
-#include "tests/talvex_pane.h"
+#include "testbench/shell.h"
+#include "testbench/tmux_session.h"
+#include "tests/talh_request.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 
 bool HaveDosbox() {
   int status = -1;
-  tmux::run("command -v dosbox >/dev/null && command -v nasm >/dev/null", &status);
+  shell::run("command -v dosbox >/dev/null && command -v nasm >/dev/null", &status);
   return status == 0;
 }
 
@@ -86,7 +86,7 @@ class Dosbox {
   // Its exit status once it has ended within `seconds`, else -1.
   int ended(double seconds) {
     int status = 0;
-    if (!tmux::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    if (!process::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -102,11 +102,11 @@ class DosboxRoundTrip : public ::testing::Test {
     REQUIRE_DOSBOX();
     fs::create_directory(drive());
     int status = -1;
-    const std::string said = tmux::run("nasm -f bin " + tmux::quote(TALVEN_SOURCE_DIR "/tests/dos/talh.asm") +
-                                           " -o " + tmux::quote(at("TALH.COM")) + " 2>&1",
+    const std::string said = shell::run("nasm -f bin " + shell::quote(TALVEN_SOURCE_DIR "/tests/dos/talh.asm") +
+                                           " -o " + shell::quote(at("TALH.COM")) + " 2>&1",
                                        &status);
     ASSERT_EQ(status, 0) << said;
-    std::ofstream(at("VALUES.TXT"), std::ios::binary) << talvex_pane::dos_values();
+    std::ofstream(at("VALUES.TXT"), std::ios::binary) << talh_request::dos_values();
     std::ofstream(at("PLACE.TXT"), std::ios::binary) << TalhPlaceholder();
     std::ofstream(at("FLAG.TXT"), std::ios::binary);
   }
@@ -122,8 +122,8 @@ class DosboxRoundTrip : public ::testing::Test {
   }
   // TALH's request, as DOS made it, is in the folder.
   bool requested() {
-    const std::string values = talvex_pane::dos_values();
-    return tmux::eventually(
+    const std::string values = talh_request::dos_values();
+    return process::eventually(
         [&] { return ReadFileBytes(at("$$$.LSP")) == TalhPlaceholder() && ReadFileBytes(at("TALVEX.DAT")) == values; },
         DosSeconds);
   }
@@ -132,7 +132,7 @@ class DosboxRoundTrip : public ::testing::Test {
   std::string read_by_dos(int round) {
     flag();
     const std::string log = at("LOG" + std::to_string(round) + ".TXT");
-    if (!tmux::eventually([&] { return fs::exists(log) && !fs::exists(at("$$$.LSP")); }, DosSeconds)) return "(none)";
+    if (!process::eventually([&] { return fs::exists(log) && !fs::exists(at("$$$.LSP")); }, DosSeconds)) return "(none)";
     const std::string read = ReadFileBytes(log);
     std::cout << "DOS read in round " << round << ":\n" << read << "\n";
     return read;
@@ -148,8 +148,8 @@ class DosboxRoundTrip : public ::testing::Test {
     EXPECT_EQ(scripts, (std::vector<std::string>{"$$$.LSP", "TALVEX.DAT"}));
   }
 
-  tmux::Pane by_hand_;
-  tmux::Pane watch_;
+  tmux::Session by_hand_;
+  tmux::Session watch_;
 };
 
 TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit) {
@@ -158,27 +158,26 @@ TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit)
   // Round 1: TALVEX started by hand in the folder, END.
   flag();
   ASSERT_TRUE(requested()) << ReadFileBytes(by_hand_.dir() + "/dosbox.log");
-  by_hand_.start("cd " + tmux::quote(drive()) + "; env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talvex) +
-                 "; echo \"EXIT $?\"; exec sleep 600");
-  ASSERT_TRUE(talvex_pane::started(by_hand_)) << by_hand_.screen();
-  ASSERT_TRUE(talvex_pane::edit_ucsicon(by_hand_)) << by_hand_.screen();
-  ASSERT_TRUE(talvex_pane::leave(by_hand_, true)) << by_hand_.screen();
-  ASSERT_TRUE(by_hand_.shows("EXIT 0\n", 10.0)) << by_hand_.screen();
+  by_hand_.start_in(drive(), "TERM=tmux-256color", "", "");
+  ASSERT_TRUE(by_hand_.ready()) << by_hand_.screen();
+  ASSERT_TRUE(by_hand_.bar_after("u", "ucsfollow") && by_hand_.bar_after("u", "ucsicon")) << by_hand_.screen();
+  ASSERT_TRUE(by_hand_.edit("ucsicon", "2")) << by_hand_.screen();
+  ASSERT_TRUE(by_hand_.leave(true)) << by_hand_.screen();
+  ASSERT_TRUE(by_hand_.exited(0)) << by_hand_.screen();
   const std::string first = ReadFileBytes(at("$$$.LSP"));
   EXPECT_NE(first.find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos) << first;
   expect_one_script();
   EXPECT_EQ(read_by_dos(1), first);
 
   // Rounds 2 and 3: talvex --watch waiting before TALH writes, END and then QUIT.
-  watch_.start("trap : INT; cd " + tmux::quote(drive()) + "; env LANG=C.UTF-8 TERM=tmux-256color " +
-               tmux::quote(Talvex) + " --watch; exec sleep 600");
+  watch_.start_watch(drive());
   ASSERT_TRUE(watch_.shows("Waiting for TALH in " + drive())) << watch_.screen();
   flag();
   ASSERT_TRUE(requested());
-  ASSERT_TRUE(talvex_pane::started(watch_)) << watch_.screen();
-  talvex_pane::press(watch_, "a");
-  ASSERT_TRUE(talvex_pane::edit(watch_, "aflags", "3")) << watch_.screen();
-  ASSERT_TRUE(talvex_pane::leave(watch_, true)) << watch_.screen();
+  ASSERT_TRUE(watch_.ready()) << watch_.screen();
+  ASSERT_TRUE(watch_.bar_after("a", "aflags")) << watch_.screen();
+  ASSERT_TRUE(watch_.edit("aflags", "3")) << watch_.screen();
+  ASSERT_TRUE(watch_.leave(true)) << watch_.screen();
   ASSERT_TRUE(watch_.shows("END: the changes are in $$$.LSP")) << watch_.screen();
   const std::string second = ReadFileBytes(at("$$$.LSP"));
   EXPECT_NE(second.find("(setvar \"aflags\" 3)\r\n"), std::string::npos) << second;
@@ -187,15 +186,15 @@ TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit)
 
   flag();
   ASSERT_TRUE(requested());
-  ASSERT_TRUE(talvex_pane::started(watch_)) << watch_.screen();
-  ASSERT_TRUE(talvex_pane::leave(watch_, false)) << watch_.screen();
+  ASSERT_TRUE(watch_.ready()) << watch_.screen();
+  ASSERT_TRUE(watch_.leave(false)) << watch_.screen();
   ASSERT_TRUE(watch_.shows("QUIT: nothing saved")) << watch_.screen();
   EXPECT_EQ(read_by_dos(3), TalhPlaceholder());
 
   // The control: a name made on the host after DOS last changed the folder.
   std::ofstream(at("HOSTNEW.TXT")) << "made on the host\r\n";
   flag();
-  ASSERT_TRUE(tmux::eventually([&] { return fs::exists(at("LOG0.TXT")); }, DosSeconds));
+  ASSERT_TRUE(process::eventually([&] { return fs::exists(at("LOG0.TXT")); }, DosSeconds));
   const std::string control = ReadFileBytes(at("LOG0.TXT"));
   std::cout << "DOS looking for HOSTNEW.TXT:\n" << control << "\n";
   EXPECT_EQ(control, "find-first: not found\r\n");

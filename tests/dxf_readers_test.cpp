@@ -16,7 +16,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "testbench/temp_folder.h"
-#include "testbench/tmux.h"
+#include "testbench/shell.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::size_t Index(std::string_view name) {
 
 TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
   FillCatalogueTables();
-  const bool ezdxf = tmux::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n";
+  const bool ezdxf = shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n";
   const TempFolder folder("talvex-dxf-readers");
   for (const char* fixture : {"lf.dxf", "crlf.dxf", "comments.dxf", "no_limmax.dxf"}) {
     SCOPED_TRACE(fixture);
@@ -75,7 +75,7 @@ TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
 
     if (ezdxf) {
       int status = -1;
-      const std::string report = tmux::run("/usr/bin/python3 -m ezdxf audit " + tmux::quote(path) + " 2>&1", &status);
+      const std::string report = shell::run("/usr/bin/python3 -m ezdxf audit " + shell::quote(path) + " 2>&1", &status);
       EXPECT_EQ(status, 0) << report;
       EXPECT_NE(report.find("No errors found."), std::string::npos) << report;
     }

@@ -1,7 +1,8 @@
 // TALVEX on a raw pseudo-terminal that reports a huge size (a terminal's or an attacker's
 // `stty rows 30000 cols 30000`, 65535 x 65535, or a 0 x 0 tty with LINES and COLUMNS of two
-// thousand million): the screen within a second, peak memory bounded, and SIGTERM ending
-// it as SIGTERM does with the terminal's modes and screen given back.
+// thousand million): the screen within two seconds (five under the sanitizers), peak
+// memory bounded, and SIGTERM ending it as SIGTERM does with the terminal's modes and
+// screen given back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <string>
 
+#include "testbench/process.h"
 #include "testbench/temp_folder.h"
 #include "tests/sanitized.h"
 
@@ -36,20 +38,36 @@ long status_kb(pid_t pid, const std::string& name) {
   return 0;
 }
 
-// What the program sends within `seconds`, or until `done` says so; once it has closed the
-// terminal, only the wait for `done`.
+// What the program sends, until `done` says so or `seconds` have gone; once it has closed
+// the terminal, only the wait for `done`.
 template <typename Done>
 void read_for(int fd, double seconds, std::string& out, Done done) {
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   char buffer[65536];
-  while (Clock::now() < end && !done()) {
-    pollfd p{fd, POLLIN, 0};
-    const ssize_t n = poll(&p, 1, 20) > 0 ? read(fd, buffer, sizeof buffer) : 0;
-    if (n > 0) {
-      out.append(buffer, static_cast<size_t>(n));
-    } else {
-      usleep(10000);
-    }
+  bool closed = false;
+  process::eventually(
+      [&] {
+        pollfd p{fd, POLLIN, 0};
+        while (!closed && poll(&p, 1, 0) > 0) {
+          const ssize_t n = read(fd, buffer, sizeof buffer);
+          if (n <= 0) {
+            closed = true;
+          } else {
+            out.append(buffer, static_cast<size_t>(n));
+          }
+        }
+        return done();
+      },
+      seconds);
+}
+
+// The rest of what the program sent before it ended: read until its closed terminal has
+// nothing more.
+void read_rest(int fd, std::string& out) {
+  char buffer[65536];
+  pollfd p{fd, POLLIN, 0};
+  for (ssize_t n = 1; n > 0 && poll(&p, 1, 5000) > 0;) {
+    n = read(fd, buffer, sizeof buffer);
+    if (n > 0) out.append(buffer, static_cast<size_t>(n));
   }
 }
 
@@ -92,15 +110,15 @@ TEST(HugeTerminal, ScreenWithinASecondBoundedMemoryAndSigtermGivesTheTerminalBac
       execl(Talvex.c_str(), Talvex.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // A second alone (about 0.3 s is usual, most of it the wipe); twice that while
-    // the other tests load the machine.
+    // About 0.3 s is usual, most of it the wipe; twice a second while the other tests
+    // load the machine.
     const Clock::time_point started = Clock::now();
     std::string sent;
     read_for(fd, Sanitized ? 5.0 : 2.0, sent, [&] { return sent.find("INDEX") != std::string::npos; });
     EXPECT_NE(sent.find("INDEX"), std::string::npos) << what << ": no screen in time";
     std::cout << what << ": the screen after " << std::chrono::duration<double>(Clock::now() - started).count() << " s\n";
-    // Settled in its list, the clock running.
-    read_for(fd, 0.5, sent, [] { return false; });
+    // Settled in its list: blocked reading, waiting for a key.
+    read_for(fd, Sanitized ? 5.0 : 2.0, sent, [&] { return process::blocked_reading(pid); });
     const long peak_kb = status_kb(pid, "VmHWM");
     if (!Sanitized) {
       EXPECT_LT(peak_kb, 16 * 1024) << what;
@@ -119,7 +137,7 @@ TEST(HugeTerminal, ScreenWithinASecondBoundedMemoryAndSigtermGivesTheTerminalBac
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << what << ": status " << status;
     }
     // What it sent before it ended, still in the terminal.
-    read_for(fd, 0.3, sent, [] { return false; });
+    read_rest(fd, sent);
     termios left{};
     tcgetattr(fd, &left);
     EXPECT_TRUE(same_modes(left, found)) << what << ": the tty's modes were not given back";

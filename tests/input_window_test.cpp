@@ -3,10 +3,11 @@
 // typed ahead, as on the PC), and reads back the pane, the cursor and the value returned.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "testbench/tmux.h"
+#include "testbench/tmux_session.h"
 
 namespace {
 
@@ -26,42 +27,45 @@ class InputSession {
  public:
   // The probe with its known screen, waiting for the key that opens the window.
   bool start(const std::string& value) {
-    pane_.start("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(InputProbe) + " " +
-                tmux::quote(result_path()) + " " + tmux::quote(value) + "; echo \"EXIT $?\"; exec sleep 600");
-    return pane_.shows("READY");
+    s_.run("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(InputProbe) + " " + shell::quote(result_path()) + " " +
+               shell::quote(value),
+           "input_probe");
+    return s_.shows("READY");
   }
 
-  tmux::Pane& pane() { return pane_; }
-  std::string result_path() const { return pane_.dir() + "/result"; }
+  tmux::Pane& pane() { return s_.pane(); }
+  std::string result_path() const { return s_.dir() + "/result"; }
+  // A key once the probe reads, whose effect the test waits for.
+  bool press(const std::string& name) { return s_.press(name); }
+  // The probe blocked reading, nothing typed left unread.
+  bool reading() { return s_.wait_reading(); }
 
   // `count` glyphs of a 1-based screen row from a 1-based column.
   std::string text(int row, int column, int count) {
-    const auto rows = tmux::cells_of(pane_.screen_with_attributes());
+    const auto rows = tmux::cells_of(s_.pane().screen_with_attributes());
     std::string s;
     for (int c = column; c < column + count; ++c) s += rows.at(row - 1).at(c - 1).glyph;
     return s;
   }
   std::string field() { return text(14, 31, 20); }
-  int cursor_column() { return std::stoi(pane_.flag("cursor_x")) + 1; }
-  int cursor_row() { return std::stoi(pane_.flag("cursor_y")) + 1; }
+  int cursor_column() { return std::stoi(s_.pane().flag("cursor_x")) + 1; }
+  int cursor_row() { return std::stoi(s_.pane().flag("cursor_y")) + 1; }
 
   // One key, then wait until the field shows `shown` with the cursor on `column`.
   bool key(const std::string& name, const std::string& shown, int column) {
-    pane_.keys(name);
-    return settled(shown, column);
+    return s_.key(name, settled(shown, column));
   }
   bool type(const std::string& character, const std::string& shown, int column) {
-    pane_.literal(character);
-    return settled(shown, column);
+    return s_.literal(character, settled(shown, column));
   }
 
  private:
-  bool settled(const std::string& shown, int column) {
+  std::function<bool()> settled(const std::string& shown, int column) {
     const std::string padded = shown + std::string(20 - shown.size(), ' ');
-    return tmux::eventually([&] { return field() == padded && cursor_column() == column; });
+    return [this, padded, column] { return field() == padded && cursor_column() == column; };
   }
 
-  tmux::Pane pane_;
+  tmux::Session s_;
 };
 
 TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBack) {
@@ -70,9 +74,9 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
   ASSERT_TRUE(session.start("  1.5  ")) << session.pane().screen();
   const auto before = known_rows(session.pane());
 
-  session.pane().keys("Space");
+  ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
-  ASSERT_TRUE(tmux::eventually([&] { return session.field() == "1.5" + std::string(17, ' '); }));
+  ASSERT_TRUE(process::eventually([&] { return session.field() == "1.5" + std::string(17, ' '); }));
 
   // The box: rows 11 to 15, columns 29 to 52; the name centred on row 12, the divider on
   // row 13, the field on row 14 from column 31 to 50.
@@ -111,7 +115,7 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
   EXPECT_TRUE(session.type("0", "0.525", 32));
   EXPECT_TRUE(session.key("End", "0.525", 36));
   EXPECT_TRUE(session.type(" ", "0.525 ", 37));
-  session.pane().keys("Enter");
+  ASSERT_TRUE(session.press("Enter"));
 
   ASSERT_TRUE(session.pane().shows("DONE accepted=1 value=[0.525]")) << session.pane().screen();
   const auto after = known_rows(session.pane());
@@ -121,24 +125,24 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
   }
   EXPECT_EQ(differing, 0) << "every cell of rows 1 to 24 is as it was";
 
-  session.pane().keys("Space");
+  ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
-  EXPECT_EQ(tmux::read_file(session.result_path()), "1\n0.525\n");
+  EXPECT_EQ(ReadFileBytes(session.result_path()), "1\n0.525\n");
 }
 
 TEST(InputWindowInTerminal, EscGivesBackTheStartingValueAsItCame) {
   REQUIRE_TMUX();
   InputSession session;
   ASSERT_TRUE(session.start(" abc ")) << session.pane().screen();
-  session.pane().keys("Space");
+  ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
   EXPECT_TRUE(session.type("x", "x", 32)) << "the first key replaces the value";
   EXPECT_TRUE(session.type("y", "xy", 33));
-  session.pane().keys("Escape");
+  ASSERT_TRUE(session.press("Escape"));
   ASSERT_TRUE(session.pane().shows("DONE accepted=0 value=[ abc ]")) << session.pane().screen();
-  session.pane().keys("Space");
+  ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
-  EXPECT_EQ(tmux::read_file(session.result_path()), "0\n abc \n");
+  EXPECT_EQ(ReadFileBytes(session.result_path()), "0\n abc \n");
 }
 
 // DOS's end-of-file byte in a paste (Ctrl-Z, the tty's suspend character): inside the
@@ -147,14 +151,15 @@ TEST(InputWindowInTerminal, CtrlZInsideAPasteStopsNothingAndLosesNothing) {
   REQUIRE_TMUX();
   InputSession session;
   ASSERT_TRUE(session.start("")) << session.pane().screen();
-  session.pane().keys("Space");
+  ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
-  session.pane().tmux("set-buffer -b talven " + tmux::quote("12\x1a" "34"));
+  ASSERT_TRUE(session.reading());
+  session.pane().tmux("set-buffer -b talven " + shell::quote("12\x1a" "34"));
   session.pane().tmux("paste-buffer -p -b talven -t probe");
-  ASSERT_TRUE(tmux::eventually([&] { return session.field() == "1234" + std::string(16, ' '); })) << session.pane().screen();
-  session.pane().keys("Enter");
+  ASSERT_TRUE(process::eventually([&] { return session.field() == "1234" + std::string(16, ' '); })) << session.pane().screen();
+  ASSERT_TRUE(session.press("Enter"));
   ASSERT_TRUE(session.pane().shows("DONE accepted=1 value=[1234]")) << session.pane().screen();
-  session.pane().keys("Space");
+  ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
 }
 

@@ -8,17 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "testbench/process.h"
 #include "testbench/temp_folder.h"
 
 struct LispRun {
@@ -85,16 +84,18 @@ class LispSession {
 
   // Whether a line equal to `line` has been printed within `seconds`.
   bool WaitFor(const std::string& line, double seconds = 20.0) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do {
-      std::istringstream lines(ReadFileBytes(out_));
-      for (std::string printed; std::getline(lines, printed);) {
-        if (printed == line) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+    return process::eventually(
+        [&] {
+          std::istringstream lines(ReadFileBytes(out_));
+          for (std::string printed; std::getline(lines, printed);) {
+            if (printed == line) return true;
+          }
+          return false;
+        },
+        seconds);
   }
+  // Whether the stand-in waits for an answer: blocked reading its standard input.
+  bool WaitsForAnswer() const { return process::blocked_reading(process::descendant_named(child_, "sbcl")); }
   // Whether the stand-in is still running.
   bool Running() {
     if (!ended_ && ::waitpid(child_, &status_, WNOHANG) == child_) ended_ = true;

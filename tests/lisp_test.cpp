@@ -283,8 +283,8 @@ TEST_F(LoaderInLisp, TalhWaitsForReturnThenLoadsTalvexsScriptOrItsPlaceholder) {
     EXPECT_EQ(WorkFolder::Read("talvex.dat"), WorkFolder::Read(SourceDir + "/autocad/talvex.dat"));
     EXPECT_LE(std::filesystem::last_write_time("talvex.dat"), std::filesystem::last_write_time("$$$.lsp"))
         << "the placeholder comes after talvex.dat";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(talh.Running()) << "TALH waits for Return";
+    EXPECT_TRUE(process::eventually([&] { return talh.WaitsForAnswer(); })) << "TALH waits for Return";
+    EXPECT_TRUE(talh.Running());
     if (then == Then::End) {
       ASSERT_EQ(EditAndEnd("snapang=45 ucsicon=2"), 0);
     }

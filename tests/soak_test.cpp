@@ -1,5 +1,5 @@
 // The soak: a million random keys and mouse events (a fixed seed, so every run is the same)
-// through the whole of TALVEX under every check of the watched run (testbench/talvex_watch.h),
+// through the whole of TALVEX under every check of the checked run (testbench/checked_run.h),
 // then the walk to END; the update script it writes must then run in the AutoLISP
 // stand-in and set exactly the changed variables. Built with the sanitizers, the run is a
 // tenth as long, which still covers every dialog many times over.
@@ -19,7 +19,7 @@
 #include "pc/machine.h"
 #include "talvex/catalogue.h"
 #include "testbench/finding.h"
-#include "testbench/talvex_watch.h"
+#include "testbench/checked_run.h"
 #include "tests/lisp_check.h"
 #include "tests/sanitized.h"
 
@@ -117,11 +117,11 @@ class SoakSource {
 TEST(Soak, RandomEventsThenEndWriteAScriptThatRuns) {
   pc::ScriptedConsole console;
   console.keep_frames(2);
-  WatchedRun run(console);
+  CheckedRun run(console);
   SoakSource source(SoakEvents);
 
   const auto start = std::chrono::steady_clock::now();
-  WatchedOutcome outcome;
+  CheckedOutcome outcome;
   try {
     outcome = run.Run([&source](pc::ScriptedConsole& c) { return source(c); }, true);
   } catch (const FuzzFinding& finding) {

@@ -9,11 +9,9 @@
 
 #include "pc/cp437.h"
 #include "talguide/document.h"
-#include "testbench/tmux.h"
+#include "testbench/tmux_session.h"
 
 namespace {
-
-const std::string Talguide = TALVEN_BINARY_DIR "/talguide/talguide";
 
 std::string Utf8(const std::string& cp437) {
   std::string out;
@@ -56,18 +54,16 @@ std::vector<std::string> Rows(tmux::Pane& pane) {
 
 TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
   REQUIRE_TMUX();
-  tmux::Pane pane;
-  pane.start_watched("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide));
-  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(1); })) << pane.screen();
-  pane.keys("PageDown");
-  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(24); })) << pane.screen();
-  pane.keys("PageDown");
-  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(47); })) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.shows("EXIT 0")) << pane.screen();
-  EXPECT_EQ(pane.flag("alternate_on"), "0");
-  EXPECT_EQ(pane.flag("cursor_flag"), "1");
-  EXPECT_EQ(tmux::read_file(pane.dir() + "/before"), tmux::read_file(pane.dir() + "/after"));
+  tmux::Session s;
+  s.start_guide();
+  ASSERT_TRUE(process::eventually([&] { return Rows(s.pane()) == PageFrom(1); })) << s.screen();
+  ASSERT_TRUE(s.key("PageDown", [&] { return Rows(s.pane()) == PageFrom(24); })) << s.screen();
+  ASSERT_TRUE(s.key("PageDown", [&] { return Rows(s.pane()) == PageFrom(47); })) << s.screen();
+  ASSERT_TRUE(s.press("Escape"));
+  ASSERT_TRUE(s.exited(0)) << s.screen();
+  EXPECT_EQ(s.pane().flag("alternate_on"), "0");
+  EXPECT_EQ(s.pane().flag("cursor_flag"), "1");
+  EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
 }  // namespace

@@ -5,64 +5,57 @@
 // which sets exactly the variables changed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "lisp_check.h"
-#include "testbench/tmux.h"
-#include "tests/talvex_pane.h"
+#include "testbench/temp_folder.h"
+#include "testbench/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using talvex_pane::edit;
-using talvex_pane::press;
 
 const std::string SourceDir = TALVEN_SOURCE_DIR;
 
 // Once with TALVEX started by hand, once with talvex --watch waiting in the folder before
-// TALH is typed.
+// TALH is typed; the two at the same time, each in a folder of its own.
 TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
   REQUIRE_TMUX();
-  for (const bool watched : {false, true}) {
+  const bool runs[] = {false, true};
+  process::each_at_once(runs, [](const bool watched) {
     SCOPED_TRACE(watched ? "talvex --watch" : "talvex by hand");
-    tmux::Pane pane;
-    const std::string drawing = pane.dir() + "/drawing";
+    tmux::Session s;
+    const std::string drawing = s.dir() + "/drawing";
     fs::create_directory(drawing);
     fs::copy_file(SourceDir + "/autocad/TAL.LSP", drawing + "/TAL.LSP");
-    const std::string talvex = "cd " + tmux::quote(drawing) + "; env LANG=C.UTF-8 TERM=tmux-256color " +
-                               tmux::quote(TALVEN_BINARY_DIR "/talvex/talvex");
     if (watched) {
-      pane.start(talvex + " --watch; exec sleep 600");
-      ASSERT_TRUE(pane.shows("Waiting for TALH in " + drawing)) << pane.screen();
+      s.start_watch(drawing);
+      ASSERT_TRUE(s.shows("Waiting for TALH in " + drawing)) << s.screen();
     }
 
     LispSession talh = StartTalh(drawing);
     ASSERT_TRUE(talh.WaitFor(TalhPrompt()));
-    const std::string values = tmux::read_file(drawing + "/talvex.dat");
-    ASSERT_EQ(values, tmux::read_file(SourceDir + "/autocad/talvex.dat"));
+    const std::string values = ReadFileBytes(drawing + "/talvex.dat");
+    ASSERT_EQ(values, ReadFileBytes(SourceDir + "/autocad/talvex.dat"));
 
-    if (!watched) pane.start(talvex + "; echo \"EXIT $?\"; exec sleep 600");
-    ASSERT_TRUE(talvex_pane::started(pane)) << pane.screen();
+    if (!watched) s.start_in(drawing, "TERM=tmux-256color", "", "");
+    ASSERT_TRUE(s.ready()) << s.screen();
 
-    press(pane, "a");  // aflags
-    ASSERT_TRUE(edit(pane, "aflags", "3")) << pane.screen();
-    for (int i = 0; i < 3; ++i) press(pane, "l");  // lastpoint, limcheck, limmax
-    ASSERT_TRUE(edit(pane, "limmax", "420,297")) << pane.screen();
-    ASSERT_TRUE(talvex_pane::edit_ucsicon(pane)) << pane.screen();
+    ASSERT_TRUE(s.bar_after("a", "aflags")) << s.screen();
+    ASSERT_TRUE(s.edit("aflags", "3")) << s.screen();
+    ASSERT_TRUE(s.bar_after("l", "lastpoint") && s.bar_after("l", "limcheck") && s.bar_after("l", "limmax"));
+    ASSERT_TRUE(s.edit("limmax", "420,297")) << s.screen();
+    ASSERT_TRUE(s.bar_after("u", "ucsfollow") && s.bar_after("u", "ucsicon")) << s.screen();
+    ASSERT_TRUE(s.edit("ucsicon", "2")) << s.screen();
 
-    press(pane, "Home");
-    for (int i = 0; i < 7; ++i) press(pane, "Down");  // END
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.shows("Okay to save changes ?")) << pane.screen();
+    ASSERT_TRUE(s.end_box()) << s.screen();
     EXPECT_TRUE(talh.Running()) << "TALH still waits";
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.shows(watched ? "END: the changes are in $$$.lsp" : "EXIT 0\n", 10.0)) << pane.screen();
+    ASSERT_TRUE(s.press("Enter")) << s.screen();
+    ASSERT_TRUE(s.shows(watched ? "END: the changes are in $$$.lsp" : "EXIT 0\n", 10.0)) << s.screen();
     ASSERT_TRUE(fs::exists(drawing + "/$$$.lsp"));
 
     ASSERT_TRUE(talh.Answer(""));
@@ -72,8 +65,8 @@ TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
     EXPECT_EQ(run.setvars, (std::vector<std::pair<std::string, std::string>>{
                                {"aflags", "3"}, {"limmax", "(420.0 297.0)"}, {"ucsicon", "2"}}));
     EXPECT_FALSE(fs::exists(drawing + "/$$$.lsp")) << "the script deletes itself";
-    EXPECT_EQ(tmux::read_file(drawing + "/talvex.dat"), values) << "TALVEX never writes it";
-  }
+    EXPECT_EQ(ReadFileBytes(drawing + "/talvex.dat"), values) << "TALVEX never writes it";
+  });
 }
 
 }  // namespace

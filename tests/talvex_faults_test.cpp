@@ -19,7 +19,7 @@
 #include "testbench/expected_script.h"
 #include "testbench/scripted_console.h"
 #include "testbench/temp_folder.h"
-#include "testbench/tmux.h"
+#include "testbench/shell.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class FullDisk : public ::testing::Test {
     mount_point_ = MakeTempFolder("talvex-full");
     int status = -1;
     const std::string said =
-        tmux::run("mount -t tmpfs -o size=16k tmpfs " + tmux::quote(mount_point_) + " 2>&1", &status);
+        shell::run("mount -t tmpfs -o size=16k tmpfs " + shell::quote(mount_point_) + " 2>&1", &status);
     if (status != 0) {
       fs::remove(mount_point_);
       mount_point_.clear();
@@ -52,7 +52,7 @@ class FullDisk : public ::testing::Test {
   }
   void TearDown() override {
     if (!old_dir_.empty()) fs::current_path(old_dir_);
-    if (mounted_) tmux::run("umount " + tmux::quote(mount_point_));
+    if (mounted_) shell::run("umount " + shell::quote(mount_point_));
     if (!mount_point_.empty()) RemoveTempFolder(mount_point_);
   }
 
@@ -121,7 +121,7 @@ TEST_F(FullDisk, EndSaysSoAndKeepsTheOldScript) {
     }
     EXPECT_EQ(code, 1) << c.room;
     EXPECT_EQ(message, "$$$.lsp: No space left on device") << c.room;
-    EXPECT_EQ(tmux::read_file("$$$.lsp"), OldScript) << c.room;
+    EXPECT_EQ(ReadFileBytes("$$$.lsp"), OldScript) << c.room;
     EXPECT_EQ(Entries(), (std::set<std::string>{"$$$.lsp", "filler", "talvex.dat"})) << c.room;
     if (c.changes > 1) {
       EXPECT_GE(changed, 50) << c.room;

@@ -17,13 +17,12 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "lisp_check.h"
 #include "talvex/catalogue.h"
-#include "testbench/tmux.h"
+#include "testbench/tmux_session.h"
 
 namespace {
 
@@ -34,184 +33,18 @@ using tmux::TerminalColour;
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 const std::string SampleValues = TALVEN_SOURCE_DIR "/autocad/talvex.dat";
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-  return s;
-}
-
-std::string repeat(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
-
-// The Variables list's row 1, the top corner of the menu box, where the bar starts.
-const std::string TopCorner = "\u250C" + repeat("\u2500", 10) + "\u2510";
-
 // The list text of a variable: its name (the catalogue is in list order).
 std::string name_of(int catalogue_number) {
   return std::string(Catalogue[static_cast<size_t>(catalogue_number - 1)].name);
 }
 
-// True when the process has ended: gone, or a zombie nobody reaps.
-bool process_ended(int pid) {
-  if (::kill(pid, 0) != 0) return errno == ESRCH;
-  const std::string stat = tmux::read_file("/proc/" + std::to_string(pid) + "/stat");
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+using tmux::Session;
+using tmux::TopCorner;
+
+// The letter c three times from the top of the list: chamfera, chamferb, cmdecho.
+bool bar_to_cmdecho(Session& s) {
+  return s.bar_after("c", "chamfera") && s.bar_after("c", "chamferb") && s.bar_after("c", "cmdecho");
 }
-
-// One run of TALVEX in a pane, in the folder `work` inside the pane's own folder.
-class Session {
- public:
-  Session() {
-    fs::create_directory(work());
-    fs::copy_file(SampleValues, work() + "/talvex.dat");
-  }
-
-  // TALVEX between two snapshots of the tty's modes; its exit status is printed after it.
-  // `runner` goes before the program (setpriv ...).
-  void start(const std::string& environment = "TERM=tmux-256color", const std::string& runner = "") {
-    pane_.start_watched("cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 " + environment + " " + runner + " " +
-                        tmux::quote(Talvex));
-  }
-  // TALVEX on the drawing file `file` of the work folder.
-  void start_on(const std::string& file) {
-    pane_.start_watched("cd " + tmux::quote(work()) + "; env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talvex) +
-                        " " + tmux::quote(file));
-  }
-  // The main screen is up with the bar on the menu's top corner.
-  bool ready() {
-    return tmux::eventually([&] { return bar() == TopCorner; });
-  }
-
-  tmux::Pane& pane() { return pane_; }
-  std::string work() const { return pane_.dir() + "/work"; }
-  std::string script() const { return work() + "/$$$.lsp"; }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(work())) names.insert(e.path().filename().string());
-    return names;
-  }
-
-  // On a terminal without colour the bar (71h) is the underlined row.
-  void monochrome() { mono_ = true; }
-
-  std::vector<std::vector<Cell>> cells() { return tmux::cells_of(pane_.screen_with_attributes()); }
-  // `count` glyphs of a 1-based row from a 1-based column.
-  std::string text(int row, int column, int count) {
-    const auto rows = cells();
-    std::string s;
-    if (row < 1 || static_cast<size_t>(row) > rows.size()) return s;
-    const auto& r = rows[static_cast<size_t>(row - 1)];
-    for (int c = column; c < column + count && static_cast<size_t>(c) <= r.size(); ++c) {
-      s += r[static_cast<size_t>(c - 1)].glyph;
-    }
-    return s;
-  }
-  // The text of the Variables window's bar row, "" when no row there is the bar.
-  std::string bar() {
-    const auto rows = cells();
-    for (size_t r = 8; r <= 22 && r < rows.size(); ++r) {
-      if (rows[r].size() < 79 || !is_bar(rows[r][65]) || !is_bar(rows[r][77])) continue;
-      std::string s;
-      for (size_t c = 65; c < 79; ++c) s += rows[r][c].glyph;
-      return trimmed(s);
-    }
-    return "";
-  }
-  std::string variable() { return trimmed(text(3, 49, 16)); }
-  std::string value() { return trimmed(text(4, 49, 30)); }
-  bool input_window_on(const std::string& name) {
-    return text(11, 29, 24) == "\u2554" + repeat("\u2550", 22) + "\u2557" &&
-           trimmed(text(12, 30, 22)) == name;
-  }
-  std::string field() { return trimmed(text(14, 31, 20)); }
-
-  // One key (a tmux key name), then wait for its effect.
-  bool key(const std::string& name, const std::function<bool()>& effect) {
-    pane_.keys(name);
-    return tmux::eventually(effect);
-  }
-  bool bar_after(const std::string& name, const std::string& item) {
-    return key(name, [&] { return bar() == item; });
-  }
-  bool typed(const std::string& character, const std::string& shown) {
-    pane_.literal(character);
-    return tmux::eventually([&] { return field() == shown; });
-  }
-  // From the bar on `name`: picked with Enter, so that the status section shows it.
-  bool pick(const std::string& name) {
-    return key("Enter", [&] { return variable() == name; });
-  }
-  // From `name` current: Enter opens the editor, the value is typed a character at a time
-  // over the old one, Enter; true once the status section shows the new value.
-  bool change(const std::string& name, const std::string& new_value) {
-    if (!key("Enter", [&] { return input_window_on(name); })) return false;
-    for (size_t i = 0; i < new_value.size(); ++i) {
-      if (!typed(new_value.substr(i, 1), new_value.substr(0, i + 1))) return false;
-    }
-    return key("Enter", [&] { return !input_window_on(name) && value() == new_value; });
-  }
-  bool edit(const std::string& name, const std::string& new_value) { return pick(name) && change(name, new_value); }
-  // Home, then Down until the bar is on the menu item that shows `label`.
-  bool menu(const std::string& label) {
-    if (!bar_after("Home", TopCorner)) return false;
-    for (int i = 0; i < 10; ++i) {
-      if (bar().find(label) != std::string::npos) return true;
-      const std::string before = bar();
-      if (!key("Down", [&] { return bar() != before && !bar().empty(); })) return false;
-    }
-    return bar().find(label) != std::string::npos;
-  }
-  bool confirmation(const std::string& message) {
-    return tmux::eventually([&] { return pane_.screen().find(message) != std::string::npos; });
-  }
-  // The confirmation box of END or QUIT, open with Okay chosen.
-  bool confirm_box(const std::string& item, const std::string& message) {
-    return menu(item) && key("Enter", [&] { return confirmation(message); });
-  }
-  bool end_box() { return confirm_box("END", "Okay to save changes ?"); }
-  bool quit_box() { return confirm_box("QUIT", "About to abandon changes"); }
-  // The letter c three times from the top of the list: chamfera, chamferb, cmdecho.
-  bool bar_to_cmdecho() {
-    return bar_after("c", "chamfera") && bar_after("c", "chamferb") && bar_after("c", "cmdecho");
-  }
-
-  // The program's process: the child of the pane's shell.
-  int pid() {
-    int found = 0;
-    tmux::eventually([&] {
-      const std::string shell = pane_.flag("pane_pid");
-      if (shell.empty()) return false;
-      found = std::atoi(tmux::run("ps -o pid= --ppid " + shell).c_str());
-      return found > 0 && tmux::read_file("/proc/" + std::to_string(found) + "/comm") == "talvex\n";
-    });
-    return found;
-  }
-  bool exited(int status) { return pane_.shows("EXIT " + std::to_string(status) + "\n", 10.0); }
-
-  // The tty's modes as they were, the cursor shown, mouse reports and the alternate
-  // screen off.
-  void expect_terminal_given_back(const std::string& what) {
-    const std::string after = pane_.dir() + "/after";
-    ASSERT_TRUE(tmux::eventually([&] { return !tmux::read_file(after).empty(); })) << what;
-    EXPECT_EQ(tmux::read_file(after), tmux::read_file(pane_.dir() + "/before")) << what;
-    EXPECT_EQ(pane_.flag("cursor_flag"), "1") << what;
-    EXPECT_EQ(pane_.flag("mouse_any_flag"), "0") << what;
-    EXPECT_EQ(pane_.flag("alternate_on"), "0") << what;
-  }
-
- private:
-  bool is_bar(const Cell& c) const {
-    if (mono_) return c.underline && !c.bold && !c.reverse;
-    return c.fg == TerminalColour[1] && c.bg == TerminalColour[7];
-  }
-
-  tmux::Pane pane_;
-  bool mono_ = false;
-};
 
 // SGR mouse reports: motion with no button held, and the left button.
 std::string motion(int column, int row) {
@@ -242,7 +75,7 @@ std::vector<std::vector<Cell>> without_clock(std::vector<std::vector<Cell>> rows
 TEST(TalvexInTerminal, OnADrawingLimmaxAndDimscaleThenEndWritesThemIntoTheFile) {
   REQUIRE_TMUX();
   Session s;
-  const std::string original = tmux::read_file(TALVEN_SOURCE_DIR "/talvex/tests/dxf/crlf.dxf");
+  const std::string original = ReadFileBytes(TALVEN_SOURCE_DIR "/talvex/tests/dxf/crlf.dxf");
   { std::ofstream(s.work() + "/drawing.dxf", std::ios::binary) << original; }
   s.start_on("drawing.dxf");
   ASSERT_TRUE(s.ready()) << s.pane().screen();
@@ -253,7 +86,7 @@ TEST(TalvexInTerminal, OnADrawingLimmaxAndDimscaleThenEndWritesThemIntoTheFile) 
   for (int k = 73; k >= 41; --k) ASSERT_TRUE(s.bar_after("Up", name_of(k))) << name_of(k);
   ASSERT_TRUE(s.edit("dimscale", "2.5")) << s.pane().screen();
   ASSERT_TRUE(s.confirm_box("END", "Save to drawing.dxf ?")) << s.pane().screen();
-  s.pane().keys("Enter");
+  ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
   s.expect_terminal_given_back("END on a drawing");
   std::string expected = original;
@@ -262,7 +95,7 @@ TEST(TalvexInTerminal, OnADrawingLimmaxAndDimscaleThenEndWritesThemIntoTheFile) 
   };
   replace("$LIMMAX\r\n 10\r\n12.0\r\n 20\r\n9.0\r\n", "$LIMMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n");
   replace("$DIMSCALE\r\n 40\r\n1.0\r\n", "$DIMSCALE\r\n 40\r\n2.5\r\n");
-  EXPECT_EQ(tmux::read_file(s.work() + "/drawing.dxf"), expected);
+  EXPECT_EQ(ReadFileBytes(s.work() + "/drawing.dxf"), expected);
   EXPECT_EQ(s.entries(), (std::set<std::string>{"drawing.dxf", "talvex.dat"}));
 }
 
@@ -276,19 +109,17 @@ TEST(TalvexInTerminal, ArrowsMouseTwoValuesAndAPointThenEndWritesThemInCatalogue
 
   // The pointer's first report only says where it is; then fourteen text rows down move
   // the bar fourteen items, to item 15.
-  s.pane().literal(motion(70, 9));
-  s.pane().literal(motion(70, 23));
-  ASSERT_TRUE(tmux::eventually([&] { return s.bar() == name_of(4); })) << s.pane().screen();
+  ASSERT_TRUE(s.literal(motion(70, 9) + motion(70, 23), [&] { return s.bar() == name_of(4); })) << s.pane().screen();
   // Arrows the rest of the way: the list scrolls under the bar on its last row.
   for (int k = 5; k <= 15; ++k) ASSERT_TRUE(s.bar_after("Down", name_of(k))) << name_of(k);
   EXPECT_EQ(s.bar(), "cmdecho");
 
   // A double click with the left button: picked, then picked again (the editor).
-  s.pane().literal(left_press(70, 23) + left_release(70, 23));
-  ASSERT_TRUE(tmux::eventually([&] { return s.variable() == "cmdecho"; })) << s.pane().screen();
+  ASSERT_TRUE(s.literal(left_press(70, 23) + left_release(70, 23), [&] { return s.variable() == "cmdecho"; }))
+      << s.pane().screen();
   EXPECT_EQ(s.value(), "1");
-  s.pane().literal(left_press(70, 23) + left_release(70, 23));
-  ASSERT_TRUE(tmux::eventually([&] { return s.input_window_on("cmdecho"); })) << s.pane().screen();
+  ASSERT_TRUE(s.literal(left_press(70, 23) + left_release(70, 23), [&] { return s.input_window_on("cmdecho"); }))
+      << s.pane().screen();
   EXPECT_EQ(s.field(), "1");
   ASSERT_TRUE(s.typed("0", "0"));
   ASSERT_TRUE(s.key("Enter", [&] { return s.value() == "0"; })) << s.pane().screen();
@@ -310,15 +141,13 @@ TEST(TalvexInTerminal, ArrowsMouseTwoValuesAndAPointThenEndWritesThemInCatalogue
 
   // END with the mouse: seven rows up from the bottom (the bar follows), Home, seven
   // rows down to END, the left button.
-  s.pane().literal(motion(70, 16));
-  ASSERT_TRUE(tmux::eventually([&] { return s.bar() == name_of(67); })) << s.pane().screen();
+  ASSERT_TRUE(s.literal(motion(70, 16), [&] { return s.bar() == name_of(67); })) << s.pane().screen();
   ASSERT_TRUE(s.bar_after("Home", TopCorner));
-  s.pane().literal(motion(70, 23));
-  ASSERT_TRUE(tmux::eventually([&] { return s.bar().find("END") != std::string::npos; })) << s.pane().screen();
-  s.pane().literal(left_press(70, 23) + left_release(70, 23));
-  ASSERT_TRUE(s.confirmation("Okay to save changes ?")) << s.pane().screen();
+  ASSERT_TRUE(s.literal(motion(70, 23), [&] { return s.bar().find("END") != std::string::npos; })) << s.pane().screen();
+  ASSERT_TRUE(s.literal(left_press(70, 23) + left_release(70, 23), [&] { return s.screen().find("Okay to save changes ?") != std::string::npos; }))
+      << s.pane().screen();
   EXPECT_FALSE(fs::exists(s.script()));
-  s.pane().keys("Enter");
+  ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
 
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
   s.expect_terminal_given_back("END");
@@ -336,7 +165,7 @@ TEST(TalvexInTerminal, QuitAfterAnEditWritesNothing) {
   ASSERT_TRUE(s.bar_after("a", "aflags"));
   ASSERT_TRUE(s.edit("aflags", "5"));
   ASSERT_TRUE(s.quit_box()) << s.pane().screen();
-  s.pane().keys("Enter");
+  ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
   s.expect_terminal_given_back("QUIT");
   EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"});
@@ -353,10 +182,10 @@ TEST(TalvexInTerminal, QuitWithoutAnAlternateScreenLeavesTheTerminalInItsOwnColo
   const std::string sent_path = s.pane().dir() + "/sent";
   s.pane().record_output(sent_path);
   ASSERT_TRUE(s.quit_box()) << s.pane().screen();
-  s.pane().keys("Enter");
+  ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
   s.expect_terminal_given_back("QUIT");
-  const std::string sent = tmux::read_file(sent_path);
+  const std::string sent = ReadFileBytes(sent_path);
   // linux: sgr0 is ESC [ m SI, clear ESC [ H ESC [ J.
   const size_t clear = sent.rfind("\x1b[H\x1b[J");
   ASSERT_NE(clear, std::string::npos);
@@ -402,7 +231,7 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
       {"kill-pane in the input window", 0, "kill-pane -t probe", Where::InputWindow, 0},
       {"kill-session in the END confirmation", 0, "kill-session -t probe", Where::EndConfirmation, 0},
   };
-  for (const auto& c : cases) {
+  process::each_at_once(cases, [](const auto& c) {
     Session s;
     s.start();
     ASSERT_TRUE(s.ready()) << c.how << ":\n" << s.pane().screen();
@@ -425,13 +254,13 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
       const std::string socket = s.pane().flag("socket_path");
       const int server = std::atoi(s.pane().flag("pid").c_str());
       s.pane().tmux(c.tmux_kill);
-      EXPECT_TRUE(tmux::eventually([&] { return server > 0 && process_ended(server); }, 10.0)) << c.how;
+      EXPECT_TRUE(process::eventually([&] { return server > 0 && process::ended(server); }, 10.0)) << c.how;
       if (!socket.empty()) ::unlink(socket.c_str());
     }
-    EXPECT_TRUE(tmux::eventually([&] { return process_ended(pid); }, 10.0))
+    EXPECT_TRUE(process::eventually([&] { return process::ended(pid); }, 10.0))
         << c.how << ": pid " << pid << " still runs";
     EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"}) << c.how;
-  }
+  });
 }
 
 // The folder is AutoCAD's current directory, which the user may not write in, nor the
@@ -441,7 +270,7 @@ TEST(TalvexInTerminal, ReadOnlyFolderAtEndKeepsTheOldScript) {
   REQUIRE_TMUX();
   std::string runner;
   if (::geteuid() == 0) {
-    if (tmux::run("command -v setpriv").empty()) GTEST_SKIP() << "running as root and setpriv is not installed";
+    if (shell::run("command -v setpriv").empty()) GTEST_SKIP() << "running as root and setpriv is not installed";
     runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   }
   Session s;
@@ -461,12 +290,12 @@ TEST(TalvexInTerminal, ReadOnlyFolderAtEndKeepsTheOldScript) {
   ASSERT_TRUE(s.bar_after("a", "aflags"));
   ASSERT_TRUE(s.edit("aflags", "3"));
   ASSERT_TRUE(s.end_box());
-  s.pane().keys("Enter");
+  ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
   ASSERT_TRUE(s.exited(1)) << s.pane().screen();
   EXPECT_NE(s.pane().screen().find("talvex: $$$.lsp: Permission denied\nEXIT 1\n"), std::string::npos)
       << s.pane().screen();
   s.expect_terminal_given_back("read-only folder");
-  EXPECT_EQ(tmux::read_file(s.script()), old_script);
+  EXPECT_EQ(ReadFileBytes(s.script()), old_script);
   EXPECT_EQ(s.entries(), (std::set<std::string>{"$$$.lsp", "talvex.dat"}));
 }
 
@@ -479,10 +308,12 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
     const char* how;
     Change change;
   } cases[] = {{"unchanged", Change::None}, {"removed", Change::Removed}, {"replaced with junk", Change::Replaced}};
-  std::string reference_script;
-  std::vector<std::vector<Cell>> reference_screen;
+  // Each case's script and its screen after the edit, the first case's the reference.
+  std::string scripts[std::size(cases)];
+  std::vector<std::vector<Cell>> screens[std::size(cases)];
   const std::string junk = "junk\r\n\x01\x02\r\n(((\r\n";
-  for (const auto& c : cases) {
+  process::each_at_once(cases, [&](const auto& c) {
+    const std::size_t i = static_cast<std::size_t>(&c - cases);
     Session s;
     s.start();
     ASSERT_TRUE(s.ready()) << c.how << ":\n" << s.pane().screen();
@@ -493,20 +324,15 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
       std::ofstream(values, std::ios::binary | std::ios::trunc) << junk;
       ASSERT_EQ(::stat(values.c_str(), &before), 0);
     }
-    ASSERT_TRUE(s.bar_to_cmdecho()) << c.how;
+    ASSERT_TRUE(bar_to_cmdecho(s)) << c.how;
     ASSERT_TRUE(s.edit("cmdecho", "0")) << c.how;
-    const auto screen = without_clock(s.cells());
+    screens[i] = without_clock(s.cells());
     ASSERT_TRUE(s.end_box()) << c.how;
-    s.pane().keys("Enter");
+    ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
     ASSERT_TRUE(s.exited(0)) << c.how << ":\n" << s.pane().screen();
-    const std::string script = tmux::read_file(s.script());
+    scripts[i] = ReadFileBytes(s.script());
     if (c.change == Change::None) {
-      reference_script = script;
-      reference_screen = screen;
       EXPECT_EQ(SetvarCalls(s.script()), (std::vector<std::pair<std::string, std::string>>{{"cmdecho", "0"}}));
-    } else {
-      EXPECT_EQ(script, reference_script) << c.how;
-      EXPECT_TRUE(screen == reference_screen) << c.how << ": the screen after the edit differs";
     }
     if (c.change == Change::Removed) {
       EXPECT_FALSE(fs::exists(values)) << c.how;
@@ -514,10 +340,15 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
     if (c.change == Change::Replaced) {
       struct stat after {};
       ASSERT_EQ(::stat(values.c_str(), &after), 0);
-      EXPECT_EQ(tmux::read_file(values), junk);
+      EXPECT_EQ(ReadFileBytes(values), junk);
       EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
       EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
+  });
+  ASSERT_FALSE(scripts[0].empty());
+  for (std::size_t i = 1; i < std::size(cases); ++i) {
+    EXPECT_EQ(scripts[i], scripts[0]) << cases[i].how;
+    EXPECT_TRUE(screens[i] == screens[0]) << cases[i].how << ": the screen after the edit differs";
   }
 }
 
@@ -528,7 +359,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
   Session s;
   s.start();
   ASSERT_TRUE(s.ready()) << s.pane().screen();
-  ASSERT_TRUE(s.bar_to_cmdecho());
+  ASSERT_TRUE(bar_to_cmdecho(s));
   ASSERT_TRUE(s.pick("cmdecho"));
   ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("cmdecho"); }));
 
@@ -548,7 +379,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
     ASSERT_TRUE(s.pane().shows("The terminal is too small.")) << shrink.dialog << ":\n" << s.pane().screen();
     EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 24 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
     s.pane().tmux("resize-window -t probe -x 80 -y 25");
-    EXPECT_TRUE(tmux::eventually([&] { return without_clock(s.cells()) == exact; }))
+    EXPECT_TRUE(process::eventually([&] { return without_clock(s.cells()) == exact; }))
         << shrink.dialog << ":\n" << s.pane().screen();
     EXPECT_EQ(cursor_of(s.pane()), cursor) << shrink.dialog;
 
@@ -556,7 +387,7 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
       ASSERT_TRUE(s.typed("0", "0"));
       ASSERT_TRUE(s.key("Enter", [&] { return s.value() == "0"; }));
     } else {
-      s.pane().keys("Enter");
+      ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
     }
   }
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
@@ -573,7 +404,7 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
     const char* environment;
     bool has_mouse;
   } cases[] = {{"TERM=tmux-256color NO_COLOR=1", true}, {"TERM=vt100", false}};
-  for (const auto& c : cases) {
+  process::each_at_once(cases, [](const auto& c) {
     Session s;
     s.monochrome();
     s.start(c.environment);
@@ -602,12 +433,12 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
     EXPECT_TRUE(plain(banner) && banner.glyph == "T") << c.environment;
     // The clock writes to the monochrome adapter's memory too: it runs.
     const std::string time = s.text(4, 12, 10);
-    EXPECT_TRUE(tmux::eventually([&] { return s.text(4, 12, 10) != time; }, 3.0)) << c.environment << ": " << time;
+    EXPECT_TRUE(process::eventually([&] { return s.text(4, 12, 10) != time; }, 3.0)) << c.environment << ": " << time;
 
     ASSERT_TRUE(s.bar_after("a", "aflags")) << c.environment;
     ASSERT_TRUE(s.edit("aflags", "7")) << c.environment << ":\n" << s.pane().screen();
     ASSERT_TRUE(s.quit_box()) << c.environment;
-    s.pane().keys("Enter");
+    ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
     ASSERT_TRUE(s.exited(0)) << c.environment << ":\n" << s.pane().screen();
     s.expect_terminal_given_back(c.environment);
     EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"}) << c.environment;
@@ -619,7 +450,7 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
       if (line != "EXIT 0" && line.find_first_not_of(' ') != std::string::npos) ++lines_with_text;
     }
     EXPECT_EQ(lines_with_text, 0) << c.environment << ":\n" << s.pane().screen();
-  }
+  });
 }
 
 }  // namespace
@@ -635,11 +466,8 @@ TEST(TalvexInTerminal, AltDChangesNothingInTheListOrInTheInputWindow) {
   ASSERT_TRUE(s.pick("aflags"));
   const auto before = without_clock(s.cells());
   // M-d shows nothing to wait for, and a key that comes while it is being read is typed
-  // ahead and thrown away, as on the PC; so the key after it waits a moment.
-  const auto read_unseen = [&s] {
-    s.pane().keys("M-d");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  };
+  // ahead and thrown away, as on the PC; so the key after it waits for M-d to be read.
+  const auto read_unseen = [&s] { ASSERT_TRUE(s.unseen_key("M-d")) << s.pane().screen(); };
   read_unseen();
   // The next key shows that M-d was read and did nothing: Down moves one row from aflags.
   ASSERT_TRUE(s.bar_after("Down", name_of(2))) << s.pane().screen();
@@ -665,9 +493,10 @@ TEST(TalvexInTerminal, BracketedPasteIntoTheLimmaxFieldIsKeptWhole) {
   ASSERT_TRUE(s.bar_after("l", "limmax"));
   ASSERT_TRUE(s.pick("limmax"));
   ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("limmax"); })) << s.pane().screen();
-  s.pane().tmux("set-buffer -b talven " + tmux::quote("12.5,7.25\n"));
+  ASSERT_TRUE(s.wait_reading());
+  s.pane().tmux("set-buffer -b talven " + shell::quote("12.5,7.25\n"));
   s.pane().tmux("paste-buffer -p -b talven -t probe");
-  ASSERT_TRUE(tmux::eventually([&] { return s.field() == "12.5,7.25"; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return s.field() == "12.5,7.25"; })) << s.pane().screen();
   EXPECT_TRUE(s.input_window_on("limmax"));
   ASSERT_TRUE(s.key("Enter", [&] { return !s.input_window_on("limmax") && s.value() == "12.5,7.25"; }))
       << s.pane().screen();

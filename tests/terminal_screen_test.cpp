@@ -13,24 +13,18 @@
 
 #include "talvex/catalogue.h"
 #include "talvex/layout.h"
-#include "testbench/tmux.h"
+#include "testbench/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tmux::Cell;
+using tmux::trimmed;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 const std::string Talguide = TALVEN_BINARY_DIR "/talguide/talguide";
-const std::string SampleValues = TALVEN_SOURCE_DIR "/autocad/talvex.dat";
 
 using Rows = std::vector<std::vector<Cell>>;
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-  return s;
-}
 
 // The screen's cells (80 x 25 at most) where the screen's top left is at (left, top) of
 // the pane, with the running clock (rows 3 and 4, columns 12-21) left out.
@@ -50,21 +44,17 @@ Rows screen_at(const Rows& pane, int left, int top, int rows = 25) {
 // TALVEX in a pane of the given size, in a folder of its own.
 class TalvexRun {
  public:
-  // `record`: every byte the program sends is kept (sent()); the program starts a little
-  // later, so that none is missed.
+  // `record`: every byte the program sends is kept (sent()), from the first on.
   TalvexRun(int columns, int rows, const std::string& environment = "LANG=C.UTF-8 TERM=tmux-256color",
             bool record = false) {
-    fs::create_directory(work());
-    fs::copy_file(SampleValues, work() + "/talvex.dat");
-    pane_.start(std::string(record ? "sleep 0.5; " : "") + "cd " + tmux::quote(work()) + "; env " + environment + " " +
-                    tmux::quote(Talvex) + "; echo \"EXIT $?\"; exec sleep 600",
-                columns, rows);
-    if (record) pane_.record_output(pane_.dir() + "/sent");
+    s_.run("cd " + shell::quote(s_.work()) + "; env " + environment + " " + shell::quote(Talvex), "talvex", columns,
+           rows, record ? s_.dir() + "/sent" : "");
   }
-  std::string sent() const { return tmux::read_file(pane_.dir() + "/sent"); }
-  tmux::Pane& pane() { return pane_; }
-  std::string work() const { return pane_.dir() + "/work"; }
-  Rows cells() { return tmux::cells_of(pane_.screen_with_attributes()); }
+  std::string sent() const { return ReadFileBytes(s_.dir() + "/sent"); }
+  tmux::Pane& pane() { return s_.pane(); }
+  tmux::Session& session() { return s_; }
+  std::string work() const { return s_.work(); }
+  Rows cells() { return tmux::cells_of(s_.pane().screen_with_attributes()); }
   // Text of the screen's row and columns (1-based), the screen at (left, top).
   std::string text(int row, int column, int count, int left = 0, int top = 0) {
     const Rows rows = cells();
@@ -90,19 +80,16 @@ class TalvexRun {
     }
     return "";
   }
-  bool key(const std::string& name, const std::function<bool()>& effect) {
-    pane_.keys(name);
-    return tmux::eventually(effect);
-  }
+  bool key(const std::string& name, const std::function<bool()>& effect) { return s_.key(name, effect); }
   bool ready(int left = 0, int top = 0) {
-    return tmux::eventually([&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
+    return process::eventually([&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
   }
-  bool exited(int status) { return pane_.shows("EXIT " + std::to_string(status) + "\n", 10.0); }
+  bool exited(int status) { return s_.exited(status); }
 
   static const std::string Line10;
 
  private:
-  tmux::Pane pane_;
+  tmux::Session s_;
 };
 
 const std::string TalvexRun::Line10 = [] {
@@ -128,15 +115,14 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
   }
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(3, 49, 16)) == "cmdecho"; })) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(12, 30, 22)) == "cmdecho"; })) << s.pane().screen();
-  s.pane().literal("0");
-  ASSERT_TRUE(tmux::eventually([&] { return trimmed(s.text(14, 31, 20)) == "0"; })) << s.pane().screen();
+  ASSERT_TRUE(s.session().literal("0", [&] { return trimmed(s.text(14, 31, 20)) == "0"; })) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return trimmed(s.text(4, 49, 30)) == "0"; })) << s.pane().screen();
 
   // The last row while the terminal has it, gone again after.
   s.pane().tmux("resize-window -t probe -x 80 -y 25");
   EXPECT_TRUE(s.pane().shows("Pick a variable for its help")) << s.pane().screen();
   s.pane().tmux("resize-window -t probe -x 80 -y 24");
-  EXPECT_TRUE(tmux::eventually([&] { return s.pane().screen().find("Pick a variable") == std::string::npos; }))
+  EXPECT_TRUE(process::eventually([&] { return s.pane().screen().find("Pick a variable") == std::string::npos; }))
       << s.pane().screen();
 
   ASSERT_TRUE(s.key("Home", [&] { return s.ready(); }));
@@ -147,9 +133,9 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
   ASSERT_NE(s.bar().find("END"), std::string::npos) << s.pane().screen();
   ASSERT_TRUE(s.key("Enter", [&] { return s.pane().screen().find("Okay to save changes ?") != std::string::npos; }))
       << s.pane().screen();
-  s.pane().keys("Enter");
+  ASSERT_TRUE(s.session().press("Enter"));
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
-  EXPECT_NE(tmux::read_file(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
 }
 
 // TALGUIDE's rows at 80 x 24 are those it shows at 80 x 25; it pages and ends there.
@@ -157,19 +143,22 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
   REQUIRE_TMUX();
   std::vector<Rows> pages[2];
   const int heights[2] = {25, 24};
-  for (int i = 0; i < 2; ++i) {
-    tmux::Pane pane;
-    pane.start("env LANG=C.UTF-8 TERM=tmux-256color " + tmux::quote(Talguide) + "; echo \"EXIT $?\"; exec sleep 600", 80,
-               heights[i]);
+  const int runs[2] = {0, 1};
+  process::each_at_once(runs, [&](const int i) {
+    tmux::Session s;
+    tmux::Pane& pane = s.pane();
+    s.run("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(Talguide), "talguide", 80, heights[i]);
     for (int page = 0; page < 3; ++page) {
-      if (page > 0) pane.keys("PageDown");
+      if (page > 0) {
+        ASSERT_TRUE(s.press("PageDown")) << pane.screen();
+      }
       Rows shown;
       int same = 0;  // captures in a row that found `shown`
       // The page once it stops changing: the same in five captures in a row, a tenth of a
       // second and more, for two may fall within one step of the opening slide. The blank
       // screen before the first page is drawn in the program's colours, so it is told by
       // its characters.
-      ASSERT_TRUE(tmux::eventually([&] {
+      ASSERT_TRUE(process::eventually([&] {
         const Rows now = screen_at(tmux::cells_of(pane.screen_with_attributes()), 0, 0, 24);
         const bool blank = std::all_of(now.begin(), now.end(), [](const std::vector<Cell>& row) {
           return std::all_of(row.begin(), row.end(), [](const Cell& cell) { return cell.glyph == " "; });
@@ -181,9 +170,9 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
       })) << heights[i] << " rows, page " << page << ":\n" << pane.screen();
       pages[i].push_back(shown);
     }
-    pane.keys("Escape");
-    EXPECT_TRUE(pane.shows("EXIT 0")) << pane.screen();
-  }
+    ASSERT_TRUE(s.press("Escape"));
+    EXPECT_TRUE(s.exited(0)) << pane.screen();
+  });
   EXPECT_TRUE(pages[0] == pages[1]);
 }
 
@@ -195,7 +184,7 @@ TEST(TerminalScreen, LargeTerminalShowsTheScreenCentred) {
   ASSERT_TRUE(s.ready()) << s.pane().screen();
   const Rows exact = screen_at(s.cells(), 0, 0);
   s.pane().tmux("resize-window -t probe -x 132 -y 43");
-  ASSERT_TRUE(tmux::eventually([&] { return screen_at(s.cells(), 26, 9) == exact; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return screen_at(s.cells(), 26, 9) == exact; })) << s.pane().screen();
   const Rows pane = s.cells();
   for (size_t r = 0; r < 43; ++r) {
     for (size_t c = 0; r < pane.size() && c < pane[r].size(); ++c) {
@@ -206,9 +195,9 @@ TEST(TerminalScreen, LargeTerminalShowsTheScreenCentred) {
     }
   }
   // The pointer from the menu's top row down fourteen rows: the bar on the fourth variable.
-  s.pane().literal(motion(26 + 70, 9 + 9));
-  s.pane().literal(motion(26 + 70, 9 + 23));
-  EXPECT_TRUE(tmux::eventually([&] { return s.bar(26, 9) == std::string(Catalogue[3].name); })) << s.pane().screen();
+  EXPECT_TRUE(s.session().literal(motion(26 + 70, 9 + 9) + motion(26 + 70, 9 + 23),
+                                  [&] { return s.bar(26, 9) == std::string(Catalogue[3].name); }))
+      << s.pane().screen();
 }
 
 // LC_ALL=C: no byte of 80h or more reaches the terminal; the single lines come through
@@ -233,7 +222,7 @@ TEST(TerminalScreen, HelpPanelInTheCgasColoursOn256Colours) {
   REQUIRE_TMUX();
   TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=tmux-256color", true);
   ASSERT_TRUE(s.ready()) << s.pane().screen();
-  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  ASSERT_TRUE(process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
   const std::string bytes = s.sent();
   EXPECT_NE(bytes.find("38;5;227;48;5;248m"), std::string::npos);
   EXPECT_EQ(bytes.find("\x1b[93;47m"), std::string::npos);
@@ -247,7 +236,7 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
   REQUIRE_TMUX();
   TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=xterm", true);
   ASSERT_TRUE(s.ready()) << s.pane().screen();
-  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  ASSERT_TRUE(process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
   EXPECT_NE(s.sent().find("\x1bP+q436f\x1b\\"), std::string::npos) << "the colour count was not asked";
   EXPECT_NE(s.sent().find("\x1b]4;255;?\x1b\\"), std::string::npos) << "palette entry 255 was not asked";
   const std::string bar = s.bar();
@@ -257,14 +246,13 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
   EXPECT_EQ(help_cell().bg, 7);
 
   s.pane().literal("\x1bP1+r436f=3136\x1b\\");
-  s.pane().keys("Down");
-  ASSERT_TRUE(tmux::eventually([&] { return s.bar() != bar; })) << s.pane().screen();
+  ASSERT_TRUE(s.key("Down", [&] { return s.bar() != bar; })) << s.pane().screen();
   const std::string second = s.bar();
   EXPECT_EQ(s.sent().find("38;5;"), std::string::npos) << "16 colours are the entry's own";
 
   s.pane().literal("\x1bP1+r436f=323536\x1b\\");
-  ASSERT_TRUE(tmux::eventually([&] { return s.sent().find("38;5;227;48;5;248m") != std::string::npos; }));
-  ASSERT_TRUE(tmux::eventually([&] { return !help_cell().bold; })) << s.pane().screen();
+  ASSERT_TRUE(process::eventually([&] { return s.sent().find("38;5;227;48;5;248m") != std::string::npos; }));
+  ASSERT_TRUE(process::eventually([&] { return !help_cell().bold; })) << s.pane().screen();
   EXPECT_EQ(help_cell().fg, tmux::TerminalColour[14]);
   EXPECT_EQ(help_cell().bg, tmux::TerminalColour[7]);
   EXPECT_EQ(s.bar(), second) << "an answer moved the bar";

@@ -22,9 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tmux::eventually;
-using tmux::quote;
-using tmux::read_file;
+using process::eventually;
+using shell::quote;
 
 const std::string Probe = TALVEN_BINARY_DIR "/tests/console_probe";
 
@@ -68,7 +67,7 @@ TEST(TerminalSignals, CtrlZAndFgUnderAWrapperShellResumeEveryTimeWithTheScreenRe
         << "round " << round << ": not redrawn\n" << pane.screen();
     EXPECT_EQ(pane.flag("alternate_on"), "1") << "round " << round;
     EXPECT_EQ(pane.flag("mouse_any_flag"), "1") << "round " << round;
-    EXPECT_EQ(read_file(stopped), read_file(dir + "/before")) << "round " << round;
+    EXPECT_EQ(ReadFileBytes(stopped), ReadFileBytes(dir + "/before")) << "round " << round;
     pane.keys("Up");
     ASSERT_TRUE(pane.shows(key_line(++keys, "4800"))) << "round " << round << ":\n" << pane.screen();
   }
@@ -96,7 +95,7 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
   std::vector<std::unique_ptr<tmux::Pane>> panes;
   for (size_t i = 0; i < std::size(cases); ++i) {
     auto& pane = *panes.emplace_back(std::make_unique<tmux::Pane>());
-    pane.start_watched("ulimit -c 0; env LANG=C.UTF-8 TERM=tmux-256color " + Probe);
+    pane.start_with_snapshots("ulimit -c 0; env LANG=C.UTF-8 TERM=tmux-256color " + Probe);
   }
   for (size_t i = 0; i < panes.size(); ++i) {
     tmux::Pane& pane = *panes[i];
@@ -114,8 +113,8 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
     const auto& c = cases[i];
     EXPECT_TRUE(pane.shows("EXIT " + std::to_string(128 + c.number) + "\n")) << c.name << ":\n" << pane.screen();
     const std::string after = pane.dir() + "/after";
-    ASSERT_TRUE(eventually([&] { return !read_file(after).empty(); })) << c.name;
-    EXPECT_EQ(read_file(after), read_file(pane.dir() + "/before")) << c.name;
+    ASSERT_TRUE(eventually([&] { return !ReadFileBytes(after).empty(); })) << c.name;
+    EXPECT_EQ(ReadFileBytes(after), ReadFileBytes(pane.dir() + "/before")) << c.name;
     EXPECT_EQ(pane.flag("alternate_on"), "0") << c.name;
     EXPECT_EQ(pane.flag("mouse_any_flag"), "0") << c.name;
     EXPECT_EQ(pane.flag("mouse_sgr_flag"), "0") << c.name;
@@ -138,7 +137,7 @@ TEST(TerminalSignals, OutOfDescriptorsIsNamedAsTheReason) {
   for (size_t i = 0; i < panes.size(); ++i) {
     tmux::Pane& pane = *panes[i];
     EXPECT_TRUE(pane.shows("EXIT 1")) << "ulimit -n " << limits[i] << ":\n" << pane.screen();
-    EXPECT_EQ(read_file(pane.dir() + "/err"), "console_probe: cannot set up the terminal (Too many open files)\n")
+    EXPECT_EQ(ReadFileBytes(pane.dir() + "/err"), "console_probe: cannot set up the terminal (Too many open files)\n")
         << "ulimit -n " << limits[i];
   }
 }
@@ -163,7 +162,7 @@ TEST(TerminalSignals, SignalsDuringTheScriptWriteLeaveAWholeScriptAndNoTemporary
       } catch (...) {
         ::_exit(4);
       }
-      if (tmux::read_file("$$$.lsp") != whole) ::_exit(5);
+      if (ReadFileBytes("$$$.lsp") != whole) ::_exit(5);
       if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) ::_exit(6);
     }
     ::_exit(pc::terminal_signals::pending_close() == 0 ? 7 : 0);

@@ -1,4 +1,4 @@
-// The watched run catches a table or a list that changed behind the program's back at the
+// The checked run catches a table or a list that changed behind the program's back at the
 // very next wait, wherever the change lies: in a long string's characters, which the
 // tables' own bytes do not hold, in a short one's, in a name, a type or a flag, or on a
 // list row below an intact top row.
@@ -20,7 +20,7 @@
 #include "talvex/script.h"
 #include "testbench/finding.h"
 #include "testbench/fuzz_folder.h"
-#include "testbench/talvex_watch.h"
+#include "testbench/checked_run.h"
 
 namespace {
 
@@ -28,11 +28,11 @@ using namespace pc::key;
 using Step = std::function<void(pc::ScriptedConsole&)>;
 
 // The finding of a run whose source takes one step at each wait, or "" when there is none.
-// A step that gives no input has the watch look again at the same wait.
+// A step that gives no input has the checker look again at the same wait.
 std::string FindingOf(const std::vector<Step>& steps) {
   pc::ScriptedConsole console;
   console.keep_frames(1);
-  WatchedRun run(console);
+  CheckedRun run(console);
   std::size_t next = 0;
   try {
     run.Run(

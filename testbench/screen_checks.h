@@ -1,4 +1,4 @@
-// What the watcher's files share of the screen: the windows the program waits in and the
+// What the checker's files share of the screen: the windows the program waits in and the
 // list's rows, read from a frame.
 #pragma once
 

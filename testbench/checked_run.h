@@ -1,6 +1,7 @@
-// A watched run of the whole of TALVEX in the scripted console: the input comes from a
-// source one event at a time, and every time the program waits for input the watch checks
-// what must always hold. Shared by the whole-program fuzz target and the soak test.
+// A checked run of the whole of TALVEX in the scripted console: the input comes from a
+// source one event at a time, and every time the program waits for input the checker
+// looks at what must always hold. Shared by the whole-program fuzz target and the soak
+// test.
 //
 // What is checked at every wait:
 // - the machine still has its 80 x 25 text screen (BIOS columns, rows, buffer length,
@@ -47,7 +48,7 @@
 #include "talvex/catalogue.h"
 #include "testbench/same_text.h"
 #include "testbench/scripted_console.h"
-#include "testbench/watch_script.h"
+#include "testbench/script_check.h"
 
 
 // Where the program waits, as the window kit's state shows it.
@@ -61,7 +62,7 @@ struct ConfirmState {
 };
 ConfirmState ConfirmShown(const pc::Frame& frame);
 
-struct WatchedOutcome {
+struct CheckedOutcome {
   bool ended = false;         // RunTalvex returned
   bool wrote_script = false;  // $$$.lsp is there afterwards
   std::string script;
@@ -72,20 +73,20 @@ struct WatchedOutcome {
   std::vector<std::pair<std::string, std::string>> changed;
 };
 
-class WatchedRun {
+class CheckedRun {
  public:
   // Pushes the next input onto the console's script and returns true, or returns false
   // when it has no more.
   using Source = std::function<bool(pc::ScriptedConsole&)>;
 
   // `console` is fresh; the run takes place in the fuzz folder with the sample values.
-  explicit WatchedRun(pc::ScriptedConsole& console);
+  explicit CheckedRun(pc::ScriptedConsole& console);
 
   // Runs TALVEX until it ends or waits for input with nothing left. With
-  // `finish_with_end`, once the source has no more the watch releases the mouse, closes
+  // `finish_with_end`, once the source has no more the checker releases the mouse, closes
   // whatever is open (the editor left with a value that passes) and chooses END and Okay;
   // the program must then end with its script written.
-  WatchedOutcome Run(const Source& source, bool finish_with_end);
+  CheckedOutcome Run(const Source& source, bool finish_with_end);
 
  private:
   // The row tables as loaded (names, values, types), or as at the last check that passed
@@ -106,7 +107,7 @@ class WatchedRun {
   };
 
   // The program's run and the checks after it.
-  void Watch();
+  void Check();
   void OnWait();
   void CheckEveryWait(const pc::Frame& frame);
   void CheckMainList(const pc::Frame& frame);
@@ -124,11 +125,11 @@ class WatchedRun {
   bool source_done_ = false;
   bool finish_ = false;
   bool released_ = false;
-  WatchedOutcome outcome_;
+  CheckedOutcome outcome_;
 
   std::optional<pc::Frame> start_;
-  // What the watch keeps of the tables and the screen. TALVEX's tables are the process's,
-  // so one run is watched at a time, and each takes over the storage of the one before:
+  // What the checker keeps of the tables and the screen. TALVEX's tables are the process's,
+  // so one run is checked at a time, and each takes over the storage of the one before:
   // its first check copies into strings and vectors already there.
   struct Kept {
     Snapshot loaded;  // names, values and types as loaded

@@ -1,5 +1,5 @@
 // The check of an update script as END writes it ($$$.lsp), for the row tables as they
-// stand: what the watcher asks after every edit and of the script a run leaves.
+// stand: what the checker asks after every edit and of the script a run leaves.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
-// The watched run of TALVEX: the run itself, the checks at every wait and after the exit,
-// and the closing walk to END. The main list's screen is checked in watch_screen.cpp, the
-// row tables in watch_tables.cpp, the update script in watch_script.cpp.
-#include "testbench/talvex_watch.h"
+// The checked run of TALVEX: the run itself, the checks at every wait and after the exit,
+// and the closing walk to END. The main list's screen is checked in screen_checks.cpp, the
+// row tables in table_checks.cpp, the update script in script_check.cpp.
+#include "testbench/checked_run.h"
 
 #include <dirent.h>
 
@@ -25,7 +25,7 @@
 #include "testbench/finding.h"
 #include "testbench/fuzz_folder.h"
 #include "testbench/same_text.h"
-#include "testbench/watch_screen.h"
+#include "testbench/screen_checks.h"
 #include "textwindows/wind_rez.h"
 
 namespace {
@@ -37,14 +37,14 @@ using namespace pc::key;
 
 }  // namespace
 
-WatchedRun::Kept& WatchedRun::KeptForRuns() {
+CheckedRun::Kept& CheckedRun::KeptForRuns() {
   static Kept kept;
   return kept;
 }
 
-WatchedRun::WatchedRun(pc::ScriptedConsole& console) : console_(console), kept_(KeptForRuns()) { kept_.panels.clear(); }
+CheckedRun::CheckedRun(pc::ScriptedConsole& console) : console_(console), kept_(KeptForRuns()) { kept_.panels.clear(); }
 
-WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
+CheckedOutcome CheckedRun::Run(const Source& source, bool finish_with_end) {
   source_ = &source;
   finish_ = finish_with_end;
   const InFuzzFolder folder;
@@ -52,7 +52,7 @@ WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
   ResetTalvex();
   console_.then([this] { OnWait(); });
   try {
-    Watch();
+    Check();
   } catch (...) {
     // The next run in the folder must find no script of this one's.
     std::remove("$$$.lsp");
@@ -62,7 +62,7 @@ WatchedOutcome WatchedRun::Run(const Source& source, bool finish_with_end) {
   return outcome_;
 }
 
-void WatchedRun::Watch() {
+void CheckedRun::Check() {
   std::string message;
   int code = -1;
   pc::InterruptVector clock_after;
@@ -114,7 +114,7 @@ void WatchedRun::Watch() {
   if (script_left) std::remove("$$$.lsp");
 }
 
-void WatchedRun::OnWait() {
+void CheckedRun::OnWait() {
   // The machine has just presented what it shows: the console's last frame is the screen
   // as it stands, read where it is kept.
   const pc::Frame& frame = console_.screen();
@@ -134,7 +134,7 @@ void WatchedRun::OnWait() {
   if (finish_ && CloseTowardsEnd(frame)) console_.then([this] { OnWait(); });
 }
 
-void WatchedRun::CheckEveryWait(const pc::Frame& frame) {
+void CheckedRun::CheckEveryWait(const pc::Frame& frame) {
   pc::Machine& machine = pc::machine();
   const pc::BiosData& bios = machine.bios();
   FUZZ_CHECK(bios.columns == 80 && bios.rows_minus_one == 24 && bios.regen_length == 4000 && bios.page_offset == 0,
@@ -152,7 +152,7 @@ void WatchedRun::CheckEveryWait(const pc::Frame& frame) {
   }
 }
 
-void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {
+void CheckedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std::string& script) {
   int16_t cleared = 0;
   MAKEATTR(Palette.cleared.foreground, Palette.cleared.background, cleared);
   // The wiped screen's cells, compared at once; cell by cell only to name the first wrong one.
@@ -181,7 +181,7 @@ void WatchedRun::CheckExit(const pc::Frame& frame, bool wrote_script, const std:
   }
 }
 
-bool WatchedRun::CloseTowardsEnd(const pc::Frame& frame) {
+bool CheckedRun::CloseTowardsEnd(const pc::Frame& frame) {
   FUZZ_CHECK(outcome_.closing_keys < MaxClosingKeys, "no way back to END in " + std::to_string(MaxClosingKeys) + " keys");
   ++outcome_.closing_keys;
   if (!released_) {

@@ -1,4 +1,4 @@
-// The watcher's checks of the row tables between two waits in the main list: names and
+// The checker's checks of the row tables between two waits in the main list: names and
 // types as loaded, menu rows unchanged, flags and values changed only by an edit that
 // passes, and the script END would write for them.
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include "talvex/program.h"
 #include "talvex/script.h"
 #include "testbench/finding.h"
-#include "testbench/talvex_watch.h"
+#include "testbench/checked_run.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string Row(int row) { return "row " + std::to_string(row); }
 
 }  // namespace
 
-bool WatchedRun::TablesAsPassed() const {
+bool CheckedRun::TablesAsPassed() const {
   if (!loaded_ || !SameBytes(RowValue, passed_.values) || !SameBytes(RowChanged, passed_.flags) ||
       !SameBytes(RowName, passed_.names) || !SameBytes(RowType, passed_.types)) {
     return false;
@@ -29,7 +29,7 @@ bool WatchedRun::TablesAsPassed() const {
   return true;
 }
 
-void WatchedRun::KeepPassed() {
+void CheckedRun::KeepPassed() {
   KeepBytes(RowName, passed_.names);
   KeepBytes(RowValue, passed_.values);
   KeepBytes(RowType, passed_.types);
@@ -44,7 +44,7 @@ void WatchedRun::KeepPassed() {
 
 // Called when the tables are not as at the last check, which passed (TablesAsPassed): as
 // they were, they would pass again.
-void WatchedRun::CheckTables() {
+void CheckedRun::CheckTables() {
   Snapshot& loaded = kept_.loaded;
   Snapshot& last = kept_.last;
   if (!loaded_) {

@@ -1,6 +1,6 @@
 // The update script check: the script's lines, and each setvar's argument read back as
 // AutoLISP reads it.
-#include "testbench/watch_script.h"
+#include "testbench/script_check.h"
 
 #include <algorithm>
 #include <charconv>

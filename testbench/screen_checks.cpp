@@ -1,6 +1,6 @@
-// The watcher's checks of the main list's screen: the fixed cells, the status fields, the
+// The checker's checks of the main list's screen: the fixed cells, the status fields, the
 // clock, the help panel and the list; and where the program waits, as the screen shows it.
-#include "testbench/watch_screen.h"
+#include "testbench/screen_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "talvex/catalogue.h"
 #include "talvex/palette.h"
 #include "testbench/finding.h"
-#include "testbench/talvex_watch.h"
+#include "testbench/checked_run.h"
 #include "textwindows/wind_rez.h"
 
 namespace {
@@ -242,7 +242,7 @@ ConfirmState ConfirmShown(const pc::Frame& frame) {
                       frame.attribute(layout::OkayButton.row, layout::OkayButton.column) == Palette.dialog};
 }
 
-void WatchedRun::CheckMainList(const pc::Frame& frame) {
+void CheckedRun::CheckMainList(const pc::Frame& frame) {
   ++outcome_.main_waits;
   FUZZ_CHECK(KitVariables.PopupKind == 0, "a pop-up kind is left over in the main list");
   FUZZ_CHECK(WindowTable[ConfirmWindow].empty() && WindowTable[PopupWindow].empty(),
@@ -275,7 +275,7 @@ void WatchedRun::CheckMainList(const pc::Frame& frame) {
   passed_current_ = current;
 }
 
-void WatchedRun::CheckScreen(const pc::Frame& frame, int16_t current) {
+void CheckedRun::CheckScreen(const pc::Frame& frame, int16_t current) {
   for (const auto& [at, length] : FixedRanges()) {
     if (std::equal(frame.cells.begin() + static_cast<std::ptrdiff_t>(at),
                    frame.cells.begin() + static_cast<std::ptrdiff_t>(at + length),

@@ -96,11 +96,11 @@ constexpr const char* EzdxfValues =
     "vp = d.viewports.get_config('*Active')[0]\n"
     "print(h['$DIMSCALE'], tuple(h['$LIMMAX']), h['$DIMTAD'], repr(h['$DIMPOST']), h['$SKETCHINC'], vp.dxf.snap_on)\n";
 
-bool HaveEzdxf() { return tmux::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n"; }
+bool HaveEzdxf() { return shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n"; }
 
 // What ezdxf's audit finds, without the line that names the file.
 std::string Audit(const std::string& path) {
-  std::string report = tmux::run("/usr/bin/python3 -m ezdxf audit " + tmux::quote(path) + " 2>&1");
+  std::string report = shell::run("/usr/bin/python3 -m ezdxf audit " + shell::quote(path) + " 2>&1");
   report.erase(0, report.find('\n') + 1);
   return report;
 }
@@ -110,8 +110,8 @@ bool Rendered(const TempFolder& folder, const std::string& name) {
   // It writes NAME.pdf beside the drawing, whatever -o says.
   const std::string pdf = (folder.path() / (name.substr(0, name.size() - 4) + ".pdf")).string();
   std::remove(pdf.c_str());
-  tmux::run("cd " + tmux::quote(folder.path().string()) + " && QT_QPA_PLATFORM=offscreen timeout 10 librecad dxf2pdf " +
-            tmux::quote(name) + " >/dev/null 2>&1");
+  shell::run("cd " + shell::quote(folder.path().string()) + " && QT_QPA_PLATFORM=offscreen timeout 10 librecad dxf2pdf " +
+            shell::quote(name) + " >/dev/null 2>&1");
   std::ifstream in(pdf, std::ios::binary);
   char magic[5] = {};
   return in.read(magic, sizeof magic) && std::string(magic, sizeof magic) == "%PDF-";
@@ -119,7 +119,7 @@ bool Rendered(const TempFolder& folder, const std::string& name) {
 
 TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
   if (!HaveEzdxf()) GTEST_SKIP() << "no ezdxf for /usr/bin/python3 (Debian's python3-ezdxf)";
-  const bool librecad = tmux::run("command -v librecad >/dev/null && echo yes") == "yes\n";
+  const bool librecad = shell::run("command -v librecad >/dev/null && echo yes") == "yes\n";
   FillCatalogueTables();
   const TempFolder folder("talvex-dxf-releases");
   std::string unrendered;
@@ -139,7 +139,7 @@ TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
                               {Index("sketchinc"), ".25"}});
       const std::string script = (folder.path() / "values.py").string();
       { std::ofstream(script) << EzdxfValues; }
-      EXPECT_EQ(tmux::run("/usr/bin/python3 " + tmux::quote(script) + " " + tmux::quote(path) + " 2>&1"),
+      EXPECT_EQ(shell::run("/usr/bin/python3 " + shell::quote(script) + " " + shell::quote(path) + " 2>&1"),
                 "2.5 (594.0, 420.0) 0 'mm' 0.25 1\n");
       EXPECT_EQ(Audit(path), audit_before);
       if (librecad) {

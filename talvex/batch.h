@@ -9,11 +9,11 @@
 #include <vector>
 
 // What a script asks of TALVEX: one batch option with its flags, names, settings and
-// files, as the command line took them (main.cpp fills it from pc::answer_command_line's
-// options: the terminal parses the line, the program answers it).
+// files, as the command line took them (talvex/command_line.h). None: no batch option,
+// the screen runs.
 struct BatchRequest {
-  enum class Action : uint8_t { List, Get, Set };
-  Action action = Action::List;
+  enum class Action : uint8_t { None, List, Get, Set };
+  Action action = Action::None;
   bool json = false;                  // --json, with --list or --get
   bool dry_run = false;               // --dry-run, with --set
   std::vector<std::string> names;     // --get NAME[,NAME...]: each name as given, in order
@@ -21,7 +21,7 @@ struct BatchRequest {
   std::vector<std::string> files;     // the operands: at most one for --list and --get
 };
 
-// Answers the request and returns the exit status: 0; 1 when a file could not be read or
+// Answers the request (one with an action) and returns the exit status: 0; 1 when a file could not be read or
 // written (one line on standard error for each, the other files done); 2 for a name or
 // value the editing window would not take (one line each, and then no file has been
 // written).

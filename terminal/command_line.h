@@ -1,48 +1,56 @@
-// The command line of both programs. The PC programs took no arguments; here they answer
-// the two options every command has, --help and --version, on standard output and
-// without touching the terminal, TALVEX takes --watch or a drawing file's name, and
-// anything else is refused; TALVEX's batch options (--list, --get, --set) are taken apart
-// here and answered by the program, without the terminal.
-// `--` ends the options, as everywhere.
+// The command line every program has. The PC programs took no arguments; here each answers
+// the two options every command has, --help and --version, on standard output and without
+// touching the terminal, refuses what it does not take in the form of the GNU coding
+// standards, and ends the options at `--`, as everywhere. What a program takes besides, and
+// what its help says of it, the program declares (TALVEX's in talvex/command_line).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace pc {
 
-// TALVEX's one option of its own: --watch [FOLDER], waiting in FOLDER for requests.
-struct WatchOption {
-  bool given = false;
-  std::string folder = ".";  // the next argument when it is not an option
+// How a program's own option took the argument shown to it.
+enum class Taken : uint8_t { No, Yes, UsageError };
+
+// A program's command line: its name, its help and what it takes beyond --help, --version
+// and `--`. An empty part takes nothing: every option is then unknown, every operand extra.
+struct ProgramCommandLine {
+  const char* name = "";
+  // The help's description, one or more lines each ending in a newline.
+  const char* summary = "";
+  // The program's own choices in the first usage line, before "--help | --version"
+  // ("--watch [FOLDER] | "), its further forms, one a line, each shown after "   or: NAME ",
+  // and its options' help, shown after that of --help and --version.
+  const char* usage_choices = "";
+  const char* usage_forms = "";
+  const char* options_help = "";
+  // An option at argv[i] other than --help, --version and `--`: No when it is not the
+  // program's; i moves on over an argument of the option's own. A usage error has been
+  // reported (with `usage_error`) when it returns UsageError.
+  std::function<Taken(int argc, const char* const* argv, int& i)> option;
+  // An operand: false when the program takes none here, and it is then an extra operand.
+  std::function<bool(std::string_view operand)> operand;
+  // Once every argument is seen and before --help or --version is answered: 0, or the
+  // exit status after a usage error it has reported.
+  std::function<int()> finish;
 };
 
-// TALVEX's options for scripts and shells: the variables of a drawing or of talvex.dat
-// listed, read or set without the screen. Only how they were written is checked here;
-// the names and values are the program's to check.
-struct BatchOptions {
-  enum class Action : uint8_t { None, List, Get, Set };
-  Action action = Action::None;
-  bool json = false;                  // --json, with --list or --get
-  bool dry_run = false;               // --dry-run, with --set
-  std::vector<std::string> names;     // --get NAME[,NAME...]: each name as given, in order
-  std::vector<std::string> settings;  // each --set's NAME=VALUE as given, in order
-  std::vector<std::string> files;     // the operands: at most one for --list and --get
-};
+// Answers the command line in `argv`: returns the exit status to end with (0 after --help
+// or --version, 2 after an unknown option or an operand the program does not take, with
+// one line naming it and one pointing to --help on standard error, 1 when standard output
+// cannot be written), or -1 when the program is to run with what its parts took.
+int answer_command_line(int argc, const char* const* argv, const ProgramCommandLine& program);
 
-// Answers the options in `argv`: returns the exit status to end with (0 after --help or
-// --version, 2 after an unknown option or an operand it does not take, with one line
-// naming it and one pointing to --help on standard error, 1 when standard output cannot be
-// written), or -1 when the program is to run: with nothing but `--`, with --watch where
-// `watch` is given to take it, or with one operand (TALVEX's drawing file) where
-// `operand` is given to take it; what was taken is filled in. --watch and an operand
-// exclude each other. Where `batch` is given, --list, --get and --set (with --json and
-// --dry-run) are taken into it instead, with their files; they exclude --watch and each
-// other, but for --set, which may be given many times.
-// `summary` is the help's description, one or more lines each ending in a newline.
-int answer_command_line(int argc, const char* const* argv, const char* program_name, const char* summary,
-                        WatchOption* watch = nullptr, std::string* operand = nullptr,
-                        BatchOptions* batch = nullptr);
+// A usage error: one line naming `argument` and what is wrong with it, one pointing to
+// --help, on standard error. Returns 2, the status it ends with.
+int usage_error(const char* program_name, const char* what, std::string_view argument);
+
+// The argument of the option at argv[i] (given as "--option=..." or "--option ..."): after
+// its "=" or, without one, the next argument, and then i moves on to it. False when there
+// is none.
+bool option_argument(int argc, const char* const* argv, int& i, std::string& value);
 
 }  // namespace pc

@@ -22,8 +22,10 @@ declare -A may=(
   [testbench]="testbench talvex talguide textwindows services pc"
   [tools]="tools talvex textwindows services pc"
 )
-# Only a program's start puts the PC on the terminal.
-starts=" talvex/main.cpp talvex/watch.cpp talguide/main.cpp "
+# Only a program's start puts the PC on the terminal or hands its options to the
+# terminal's parser of the command line: main.cpp, TALVEX's options (command_line.cpp)
+# and the watch mode. Their headers keep the terminal to themselves.
+starts=" talvex/main.cpp talvex/command_line.cpp talvex/watch.cpp talguide/main.cpp "
 # A folder's unit tests (its tests/) may use the test bench and the help source's reader
 # besides what the folder may. tests/, fuzz/ and bench/ stand above everything and may
 # include anything; nothing else may include them.

@@ -1,9 +1,11 @@
 // Code page 437, the PC's character set, against Unicode: the glyph the terminal draws for
-// each of the 256 bytes of a cell, and the byte a typed Unicode character stands for.
+// each of the 256 bytes of a cell, the byte a typed Unicode character stands for, and the
+// capitals of its letters.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace pc {
 
@@ -20,5 +22,15 @@ std::optional<uint8_t> unicode_to_cp437(char32_t code_point);
 // glyph itself: lines become - | = and +, shades and blocks #, letters lose their accents.
 // Bytes 32-126 are themselves.
 char cp437_to_ascii(uint8_t byte);
+
+// A letter's capital, as the window kit compares keys and list entries and as a drawing's
+// names are compared. Only the ASCII letters have one here; code page 437's other letters
+// (the accented ones, the Greek) stay as they are.
+inline char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline std::string upper_case(std::string text) {
+  for (char& c : text) c = upper_case(c);
+  return text;
+}
 
 }  // namespace pc

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <set>
 
+#include "pc/cp437.h"
 #include "talvex/dxf.h"
 #include "talvex/dxf_releases.h"
 #include "talvex/dxf_tags.h"
 #include "talvex/dxf_text.h"
 #include "talvex/numbers.h"
-#include "textwindows/kit_rules.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ std::size_t ReadViewport(DxfTagReader& reader, DxfDrawing& drawing) {
       Groups entry = ReadGroups(reader, false);
       bool active = false;
       for (const Pair& p : entry.pairs) {
-        if (p.code == 2) active = kit::upper_case(reader.Value(p)) == "*ACTIVE";
+        if (p.code == 2) active = pc::upper_case(reader.Value(p)) == "*ACTIVE";
       }
       if (active) {
         if (!entry.more) return 0;  // the file ends inside its tables: the entry may be cut

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "textwindows/kit_rules.h"
+#include "pc/cp437.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ bool DxfReleaseStores(const DxfStorage& entry, std::string_view version) {
 const std::array<std::string, VariableCount>& DxfHeaderNames() {
   static const std::array<std::string, VariableCount> names = [] {
     std::array<std::string, VariableCount> made;
-    for (std::size_t k = 0; k < DxfTable.size(); ++k) made[k].append("$").append(kit::upper_case(std::string(DxfTable[k].name)));
+    for (std::size_t k = 0; k < DxfTable.size(); ++k) made[k].append("$").append(pc::upper_case(std::string(DxfTable[k].name)));
     return made;
   }();
   return names;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "pc/cp437.h"
-#include "textwindows/kit_rules.h"
 
 namespace {
 
@@ -98,7 +97,7 @@ std::vector<char32_t> Unescaped(const std::vector<char32_t>& in) {
 
 std::string DxfEncoding(std::string_view version, std::string_view code_page) {
   if (version >= "AC1021") return std::string(Utf8);
-  const std::string name = kit::upper_case(std::string(code_page));
+  const std::string name = pc::upper_case(std::string(code_page));
   std::string encoding;
   const auto number = [&](std::size_t from) { return name.substr(from); };
   if (name.rfind("ANSI_", 0) == 0) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/cp437.h"
 #include "pc/keycodes.h"
 #include "services/lineedit.h"
 #include "services/video.h"
@@ -48,7 +49,7 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
     return;
   }
   accepted = InputEntered;
-  const std::string format = kit::upper_case(mode);
+  const std::string format = pc::upper_case(mode);
 
   const int window_colour = kit::modulo(colour, 1000);
   const int w = window_colour & 127;

@@ -1,19 +1,10 @@
-// Small rules the modules of the window kit share: how a letter is taken without regard to
-// case, and the remainder the kit takes of colour and style codes.
+// A small rule the modules of the window kit share: the remainder the kit takes of colour
+// and style codes. (A letter's capital is code page 437's: pc::upper_case.)
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace kit {
-
-// Only the ASCII letters have a case here; code page 437's other letters stay as they are.
-inline char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-inline std::string upper_case(std::string text) {
-  for (char& c : text) c = upper_case(c);
-  return text;
-}
 
 // A remainder from 0 to divisor - 1, a negative value included.
 inline int16_t modulo(int value, int divisor) { return static_cast<int16_t>(((value % divisor) + divisor) % divisor); }

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "pc/cp437.h"
 #include "pc/keycodes.h"
 #include "services/keys.h"
 #include "services/listcolours.h"
 #include "services/windraw.h"
 #include "services/winparams.h"
-#include "textwindows/kit_rules.h"
 #include "textwindows/wind_rez.h"
 
 namespace {
@@ -63,7 +63,7 @@ class List {
   // An empty item has no hot letter; 0 is no key that searches.
   int hot_letter(int item) const {
     const std::string& text = items_[static_cast<std::size_t>(item)];
-    return text.empty() ? 0 : static_cast<unsigned char>(kit::upper_case(text.front()));
+    return text.empty() ? 0 : static_cast<unsigned char>(pc::upper_case(text.front()));
   }
 
   std::string row_text_;  // the row being written, its room kept from row to row
@@ -147,7 +147,7 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
         break;
       default:
         if (key >= 1 && key <= 255) {
-          const int found = list.search(i, static_cast<unsigned char>(kit::upper_case(static_cast<char>(key))));
+          const int found = list.search(i, static_cast<unsigned char>(pc::upper_case(static_cast<char>(key))));
           if (found != 0) s = found - i;
         }
         break;

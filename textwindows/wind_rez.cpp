@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "pc/cp437.h"
 #include "pc/keycodes.h"
 #include "pc/machine.h"
 #include "services/keys.h"
@@ -207,9 +208,9 @@ void MessageBox(const std::string& text, const std::string& keys, std::string& a
   OpenWindow(PopupWindow, text, row, column, width, height, kit::modulo(colour, 255), style);
   ErrorSound();
 
-  const std::string wanted = kit::upper_case(keys);
+  const std::string wanted = pc::upper_case(keys);
   for (;;) {
-    const char c = kit::upper_case(static_cast<char>(GETKEY() & 0xFF));
+    const char c = pc::upper_case(static_cast<char>(GETKEY() & 0xFF));
     answer.assign(1, c);
     if (c == pc::key::Esc) break;
     if (keys.empty()) {

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "pc/cp437.h"
 #include "talvex/catalogue.h"
 #include "talvex/dxf.h"
 #include "talvex/dxf_tags.h"
 #include "talvex/tests/work_folder.h"
-#include "textwindows/kit_rules.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST_F(DrawingFile, EveryReleaseAndFormChangesOnlyTheChangedValues) {
       const std::string path = Copy(fixture);
       const std::string before = WorkFolder::Read(path);
       const DxfDrawing drawing = ReadDxf(path);
-      EXPECT_EQ(kit::upper_case(std::string(release)), drawing.version);
+      EXPECT_EQ(pc::upper_case(std::string(release)), drawing.version);
       EXPECT_EQ(drawing.form, binary ? DxfForm::Binary : DxfForm::Ascii);
       EXPECT_EQ(drawing.read_only, "");
       const std::pair<const char*, const char*> read[] = {

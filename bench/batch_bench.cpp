@@ -34,8 +34,8 @@ int EzdxfFiles() {
   return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 100;
 }
 
-const TempFolder& Folder() {
-  static const TempFolder folder("talvex-batch-bench");
+const testbench::TempFolder& Folder() {
+  static const testbench::TempFolder folder("talvex-batch-bench");
   return folder;
 }
 

@@ -37,12 +37,14 @@ constexpr std::size_t FileSize = 100 * 1000 * 1000;
 
 enum Drawing { R12, Ascii2018, Binary2018 };
 
-const TempFolder& Folder() {
-  static const TempFolder folder("talvex-drawing-bench");
+const testbench::TempFolder& Folder() {
+  static const testbench::TempFolder folder("talvex-drawing-bench");
   return folder;
 }
 
-std::string Fixture(const char* name) { return ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/") + name); }
+std::string Fixture(const char* name) {
+  return testbench::ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/") + name);
+}
 
 // `head`, then entities made by `entity` (given a running number) up to FileSize, then `tail`.
 std::string Made(const char* name, const std::string& head, const std::string& tail, std::string (*entity)(unsigned)) {

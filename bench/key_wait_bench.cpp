@@ -97,7 +97,7 @@ std::string self_path() {
 }
 
 void BM_KeyWaitCpu(benchmark::State& state) {
-  if (!tmux::tmux_available()) {
+  if (!testbench::tmux::tmux_available()) {
     state.SkipWithError("tmux is not installed");
     return;
   }
@@ -105,10 +105,10 @@ void BM_KeyWaitCpu(benchmark::State& state) {
   const double seconds = env_seconds != nullptr ? std::atof(env_seconds) : 10.0;
 
   for (auto _ : state) {
-    tmux::Pane pane;
+    testbench::tmux::Pane pane;
     const std::string result = pane.dir() + "/result";
-    pane.start("env TERM=tmux-256color LANG=C.UTF-8 " + shell::quote(self_path()) + " --child " +
-               shell::quote(result) + "; exec sleep 600");
+    pane.start("env TERM=tmux-256color LANG=C.UTF-8 " + testbench::shell::quote(self_path()) + " --child " +
+               testbench::shell::quote(result) + "; exec sleep 600");
     if (!pane.shows("WAITING", 10.0)) {
       state.SkipWithError("the waiting process did not start");
       return;
@@ -116,11 +116,11 @@ void BM_KeyWaitCpu(benchmark::State& state) {
     // The measured wait: the user does nothing.
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     pane.keys("x");
-    if (!process::eventually([&] { return !ReadFileBytes(result).empty(); }, 10.0)) {
+    if (!testbench::process::eventually([&] { return !testbench::ReadFileBytes(result).empty(); }, 10.0)) {
       state.SkipWithError("the waiting process did not report");
       return;
     }
-    std::istringstream in(ReadFileBytes(result));
+    std::istringstream in(testbench::ReadFileBytes(result));
     double cpu = 0, wall = 0, ticks = 0, woke = 0;
     in >> cpu >> wall >> ticks >> woke;
     state.SetIterationTime(wall / 1e6);

@@ -101,8 +101,9 @@ double CpuSeconds(pid_t pid) {
 }
 
 void WriteRequest(const fs::path& folder) {
-  std::ofstream(folder / "TALVEX.DAT", std::ios::binary) << ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat");
-  std::ofstream(folder / "$$$.LSP", std::ios::binary) << TalhPlaceholder();
+  std::ofstream(folder / "TALVEX.DAT", std::ios::binary)
+      << testbench::ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat");
+  std::ofstream(folder / "$$$.LSP", std::ios::binary) << testbench::TalhPlaceholder();
 }
 
 // folder seen through bindfs at the mount point for the object's lifetime.
@@ -140,7 +141,7 @@ double WaitingPercent(const std::string& folder, double seconds) {
 }
 
 void WatchWaitingCpu(benchmark::State& state, bool through_fuse) {
-  const TempFolder scratch("talvex-watch-bench");
+  const testbench::TempFolder scratch("talvex-watch-bench");
   const fs::path drawing = scratch.path() / "drawing";
   fs::create_directory(drawing);
   const Bindfs mount(drawing, scratch.path() / "shared");
@@ -157,7 +158,7 @@ BENCHMARK_CAPTURE(WatchWaitingCpu, bindfs_folder, true)->Unit(benchmark::kSecond
 
 // A request written underneath the mount: the worst time of five to TALVEX's screen.
 void WatchServesAShareWithin(benchmark::State& state) {
-  const TempFolder scratch("talvex-watch-bench");
+  const testbench::TempFolder scratch("talvex-watch-bench");
   const fs::path drawing = scratch.path() / "drawing";
   fs::create_directory(drawing);
   const Bindfs mount(drawing, scratch.path() / "shared");
@@ -211,7 +212,7 @@ long Storm(const fs::path& folder, double seconds) {
 }
 
 void WatchInAStorm(benchmark::State& state) {
-  const TempFolder scratch("talvex-watch-bench");
+  const testbench::TempFolder scratch("talvex-watch-bench");
   const fs::path drawing = scratch.path() / "drawing";
   fs::create_directory(drawing);
   for (int i = 0; i < 10000; ++i) std::ofstream(drawing / ("f" + std::to_string(i)));

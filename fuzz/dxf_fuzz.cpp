@@ -84,7 +84,7 @@ int FuzzDxf(const uint8_t* data, size_t size) {
   try {
     again = Parse(edited);
   } catch (const FatalError& error) {
-    throw FuzzFinding(std::string("the written file is refused: ") + error.what());
+    throw testbench::FuzzFinding(std::string("the written file is refused: ") + error.what());
   }
   std::size_t next_change = 0;
   for (std::size_t k = 0; k < drawing.values.size(); ++k) {

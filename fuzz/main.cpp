@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     return TALVEN_FUZZ_ENTRY(data, size);
-  } catch (const FuzzFinding& finding) {
+  } catch (const testbench::FuzzFinding& finding) {
     std::fprintf(stderr, "\nTALVEN finding: %s\n", finding.what());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "\nTALVEN fuzz target failed: %s\n", error.what());

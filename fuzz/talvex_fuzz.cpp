@@ -27,7 +27,7 @@ class ByteSource {
  public:
   ByteSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-  bool operator()(pc::ScriptedConsole& console) {
+  bool operator()(testbench::ScriptedConsole& console) {
     if (at_ >= size_ || events_ >= MaxEvents) return false;
     ++events_;
     const uint8_t op = next();
@@ -108,9 +108,9 @@ int FuzzTalvex(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool finish_with_end = (data[0] & 1) != 0;
   ByteSource bytes(data + 1, size - 1);
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.keep_frames(1);
-  CheckedRun run(console);
-  run.Run([&bytes](pc::ScriptedConsole& c) { return bytes(c); }, finish_with_end);
+  testbench::CheckedRun run(console);
+  run.Run([&bytes](testbench::ScriptedConsole& c) { return bytes(c); }, finish_with_end);
   return 0;
 }

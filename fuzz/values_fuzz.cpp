@@ -69,9 +69,9 @@ const Tables& TablesBefore() {
 template <typename Table>
 void Restore(Table& table, const Table& before) {
   for (std::size_t row = 0; row < table.size(); ++row) {
-    if (!SameText(table[row], before[row])) {
+    if (!testbench::SameText(table[row], before[row])) {
       table[row] = before[row];
-      if (HeldElsewhere(table[row])) std::string(before[row]).swap(table[row]);
+      if (testbench::HeldElsewhere(table[row])) std::string(before[row]).swap(table[row]);
     }
   }
 }
@@ -93,22 +93,23 @@ class KeptTables {
   // Whether the tables certainly still hold what they held when kept; false may still
   // mean they do.
   bool hold() const {
-    return valid_ && SameBytes(RowValue, values_) && SameBytes(RowName, names_) && SameBytes(RowType, types_);
+    return valid_ && testbench::SameBytes(RowValue, values_) && testbench::SameBytes(RowName, names_) &&
+           testbench::SameBytes(RowType, types_);
   }
 
  private:
   void keep() {
-    KeepBytes(RowValue, values_);
-    KeepBytes(RowName, names_);
-    KeepBytes(RowType, types_);
-    valid_ = std::none_of(RowValue.begin(), RowValue.end(), HeldElsewhere) &&
-             std::none_of(RowName.begin(), RowName.end(), HeldElsewhere) &&
-             std::none_of(RowType.begin(), RowType.end(), HeldElsewhere);
+    testbench::KeepBytes(RowValue, values_);
+    testbench::KeepBytes(RowName, names_);
+    testbench::KeepBytes(RowType, types_);
+    valid_ = std::none_of(RowValue.begin(), RowValue.end(), testbench::HeldElsewhere) &&
+             std::none_of(RowName.begin(), RowName.end(), testbench::HeldElsewhere) &&
+             std::none_of(RowType.begin(), RowType.end(), testbench::HeldElsewhere);
   }
 
-  OwnBytes<decltype(RowValue)> values_{};
-  OwnBytes<decltype(RowName)> names_{};
-  OwnBytes<decltype(RowType)> types_{};
+  testbench::OwnBytes<decltype(RowValue)> values_{};
+  testbench::OwnBytes<decltype(RowName)> names_{};
+  testbench::OwnBytes<decltype(RowType)> types_{};
   bool valid_ = false;
 };
 
@@ -116,8 +117,8 @@ class KeptTables {
 
 int FuzzValues(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const InFuzzFolder folder;
-  WriteFuzzFile("talvex.dat", bytes);
+  const testbench::InFuzzFolder folder;
+  testbench::WriteFuzzFile("talvex.dat", bytes);
 
   // Tables that differ from anything a load leaves, to see that a refusal touches nothing.
   // These four are all a load reads or writes besides the subject index, which it only
@@ -148,24 +149,27 @@ int FuzzValues(const uint8_t* data, size_t size) {
   if (refused) {
     FUZZ_CHECK(message.rfind("talvex.dat: ", 0) == 0 && message.find('\n') == std::string::npos,
               "the refusal is not one line naming talvex.dat: " + message);
-    FUZZ_CHECK((kept.hold() || (SameTexts(RowValue, values) && SameTexts(RowName, names) && SameTexts(RowType, types))) &&
+    FUZZ_CHECK((kept.hold() || (testbench::SameTexts(RowValue, values) && testbench::SameTexts(RowName, names) &&
+                                testbench::SameTexts(RowType, types))) &&
                    RowChanged == changed,
-              "a refused talvex.dat changed the tables");
+               "a refused talvex.dat changed the tables");
     return 0;
   }
   for (int16_t row = 1; row <= MenuRowCount; ++row) {
-    FUZZ_CHECK(SameText(RowName[row], MenuText[static_cast<std::size_t>(row - 1)]) &&
-                   SameText(RowValue[row], values[static_cast<std::size_t>(row)]),
-              "menu row " + std::to_string(row) + " is not the menu's");
+    FUZZ_CHECK(testbench::SameText(RowName[row], MenuText[static_cast<std::size_t>(row - 1)]) &&
+                   testbench::SameText(RowValue[row], values[static_cast<std::size_t>(row)]),
+               "menu row " + std::to_string(row) + " is not the menu's");
   }
   for (int16_t k = 1; k <= VariableCount; ++k) {
     const int16_t row = k + MenuRowCount;
     const CatalogueEntry& entry = Catalogue[static_cast<std::size_t>(k - 1)];
     const std::string_view line = expected[static_cast<std::size_t>(k - 1)];
-    FUZZ_CHECK(SameText(RowName[row], entry.name) && SameText(RowType[row], entry.type_code),
-              "row " + std::to_string(row) + " is not catalogue entry " + std::to_string(k));
-    FUZZ_CHECK(entry.type_code == "P" ? SameText(RowValue[row], PointEditForm(line)) : SameText(RowValue[row], line),
-              "row " + std::to_string(row) + " holds \"" + RowValue[row] + "\" for line \"" + std::string(line) + "\"");
+    FUZZ_CHECK(testbench::SameText(RowName[row], entry.name) && testbench::SameText(RowType[row], entry.type_code),
+               "row " + std::to_string(row) + " is not catalogue entry " + std::to_string(k));
+    FUZZ_CHECK(
+        entry.type_code == "P" ? testbench::SameText(RowValue[row], PointEditForm(line))
+                               : testbench::SameText(RowValue[row], line),
+        "row " + std::to_string(row) + " holds \"" + RowValue[row] + "\" for line \"" + std::string(line) + "\"");
     FUZZ_CHECK(RowChanged[row] == changed[static_cast<std::size_t>(row)],
               "LOADVALUES touched a changed flag");
   }

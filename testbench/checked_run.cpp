@@ -28,6 +28,8 @@
 #include "testbench/screen_checks.h"
 #include "textwindows/wind_rez.h"
 
+namespace testbench {
+
 namespace {
 
 // A walk to END takes a few dozen keys from anywhere; this many means it cannot get there.
@@ -42,7 +44,7 @@ CheckedRun::Kept& CheckedRun::KeptForRuns() {
   return kept;
 }
 
-CheckedRun::CheckedRun(pc::ScriptedConsole& console) : console_(console), kept_(KeptForRuns()) { kept_.panels.clear(); }
+CheckedRun::CheckedRun(ScriptedConsole& console) : console_(console), kept_(KeptForRuns()) { kept_.panels.clear(); }
 
 CheckedOutcome CheckedRun::Run(const Source& source, bool finish_with_end) {
   source_ = &source;
@@ -72,7 +74,7 @@ void CheckedRun::Check() {
       code = RunTalvex(message);
       outcome_.ended = true;
       machine.present();
-    } catch (const pc::ScriptExhausted&) {
+    } catch (const ScriptExhausted&) {
     }
     clock_after = machine.get_vector(0x1C);
   }
@@ -216,3 +218,5 @@ bool CheckedRun::CloseTowardsEnd(const pc::Frame& frame) {
       return true;
   }
 }
+
+}  // namespace testbench

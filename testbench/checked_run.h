@@ -50,6 +50,7 @@
 #include "testbench/scripted_console.h"
 #include "testbench/script_check.h"
 
+namespace testbench {
 
 // Where the program waits, as the window kit's state shows it.
 enum class Waiting { MainList, Confirm, TextBox, Index, Editor, Message, Other };
@@ -77,10 +78,10 @@ class CheckedRun {
  public:
   // Pushes the next input onto the console's script and returns true, or returns false
   // when it has no more.
-  using Source = std::function<bool(pc::ScriptedConsole&)>;
+  using Source = std::function<bool(ScriptedConsole&)>;
 
   // `console` is fresh; the run takes place in the fuzz folder with the sample values.
-  explicit CheckedRun(pc::ScriptedConsole& console);
+  explicit CheckedRun(ScriptedConsole& console);
 
   // Runs TALVEX until it ends or waits for input with nothing left. With
   // `finish_with_end`, once the source has no more the checker releases the mouse, closes
@@ -120,7 +121,7 @@ class CheckedRun {
   // One step towards END and Okay from where the program waits; false when there is none.
   bool CloseTowardsEnd(const pc::Frame& frame);
 
-  pc::ScriptedConsole& console_;
+  ScriptedConsole& console_;
   const Source* source_ = nullptr;
   bool source_done_ = false;
   bool finish_ = false;
@@ -154,3 +155,5 @@ class CheckedRun {
   std::array<uint8_t, pc::ScreenBytes> passed_screen_{};
   int16_t passed_current_ = 0;
 };
+
+}  // namespace testbench

@@ -10,6 +10,8 @@
 #include "pc/error.h"
 #include "testbench/temp_folder.h"
 
+namespace testbench {
+
 struct ExpectedScript {
   std::string whole;
   std::string head;
@@ -46,3 +48,5 @@ inline const ExpectedScript& CmdechoScript() {
   }();
   return script;
 }
+
+}  // namespace testbench

@@ -13,6 +13,8 @@
 
 #include "testbench/temp_folder.h"
 
+namespace testbench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,3 +125,5 @@ InFuzzFolder::~InFuzzFolder() {
   if (::fchdir(previous_) != 0) std::abort();
   ::close(previous_);
 }
+
+}  // namespace testbench

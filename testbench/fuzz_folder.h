@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace testbench {
+
 // The folder's path, made on first use.
 const std::string& FuzzFolder();
 
@@ -29,3 +31,5 @@ class InFuzzFolder {
  private:
   int previous_;
 };
+
+}  // namespace testbench

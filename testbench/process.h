@@ -18,7 +18,7 @@
 
 #include "testbench/temp_folder.h"
 
-namespace process {
+namespace testbench::process {
 
 // True once `condition` holds, false when it has not within `seconds`. It looks again
 // after 1 ms, then at twice the pause each time up to 20 ms: what comes at once (a key's
@@ -112,4 +112,4 @@ inline bool ended(int pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
 }
 
-}  // namespace process
+}  // namespace testbench::process

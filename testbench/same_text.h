@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace testbench {
+
 // Same length and characters; eight characters at a time, each eight one load.
 inline bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -58,3 +60,5 @@ inline bool HeldElsewhere(const std::string& text) {
   const auto object = reinterpret_cast<std::uintptr_t>(&text);
   return at < object || at >= object + sizeof text;
 }
+
+}  // namespace testbench

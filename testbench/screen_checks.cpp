@@ -17,6 +17,8 @@
 #include "testbench/checked_run.h"
 #include "textwindows/wind_rez.h"
 
+namespace testbench {
+
 namespace {
 
 // Seconds the clock may be off the console's time of day.
@@ -54,7 +56,7 @@ bool SameField(const pc::Frame& frame, const pc::Frame& other, const layout::Fie
 }
 
 std::string FieldText(const pc::Frame& frame, const layout::Field& field) {
-  return pc::frame_text(frame, field.row, field.column, field.width);
+  return frame_text(frame, field.row, field.column, field.width);
 }
 
 // Whether the frame shows `text` from a 1-based row and column, read in place.
@@ -314,3 +316,5 @@ void CheckedRun::CheckScreen(const pc::Frame& frame, int16_t current) {
   FUZZ_CHECK(ListViewFrom(frame) != 0, "the list does not show 15 consecutive items");
   FUZZ_CHECK(ListBarRow(frame) != 0, "the list does not show exactly one bar");
 }
+
+}  // namespace testbench

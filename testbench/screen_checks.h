@@ -9,6 +9,8 @@
 #include "talvex/layout.h"
 #include "talvex/program.h"
 
+namespace testbench {
+
 constexpr int16_t ConfirmWindow = DialogWindow;
 constexpr int16_t HelpOrIndexWindow = HelpWindow;
 
@@ -24,3 +26,5 @@ std::string CellText(const pc::Frame& frame, int row, int column);
 int16_t ListViewFrom(const pc::Frame& frame);
 // The screen row of the list's bar, or 0 when the list does not show exactly one.
 int ListBarRow(const pc::Frame& frame);
+
+}  // namespace testbench

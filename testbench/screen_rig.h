@@ -8,13 +8,13 @@
 #include "pc/machine.h"
 #include "testbench/scripted_console.h"
 
-namespace rig {
+namespace testbench {
 
 // The readers, over whatever frame the rig calls its screen.
 template <class Rig>
 class ScreenReaders {
  public:
-  std::string text(int row, int column, int length) { return pc::frame_text(rig().screen(), row, column, length); }
+  std::string text(int row, int column, int length) { return frame_text(rig().screen(), row, column, length); }
   uint8_t attribute(int row, int column) { return rig().screen().attribute(row, column); }
   uint8_t character(int row, int column) { return rig().screen().character(row, column); }
 
@@ -28,7 +28,7 @@ class ScriptedScreen : public ScreenReaders<ScriptedScreen> {
  public:
   const pc::Frame& screen() const { return console.screen(); }
 
-  pc::ScriptedConsole console;
+  ScriptedConsole console;
 };
 
 // The console and a PC on it for the whole test. The screen is video memory presented
@@ -49,8 +49,8 @@ class ScreenRig : public ScreenReaders<ScreenRig> {
     machine.video()[at + 1] = attribute;
   }
 
-  pc::ScriptedConsole console;
+  ScriptedConsole console;
   pc::Machine machine;
 };
 
-}  // namespace rig
+}  // namespace testbench

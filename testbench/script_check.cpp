@@ -15,6 +15,8 @@
 #include "testbench/expected_script.h"
 #include "testbench/finding.h"
 
+namespace testbench {
+
 namespace {
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
@@ -223,3 +225,5 @@ void CheckUpdateScript(const std::string& text) {
     FUZZ_CHECK(lines[first + 4] == ")" && lines[first + 5] == ")", block() + ": not closed");
   }
 }
+
+}  // namespace testbench

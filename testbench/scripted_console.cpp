@@ -5,16 +5,16 @@
 #include <cmath>
 #include <utility>
 
-namespace pc {
+namespace testbench {
 
 namespace {
 
 // What the screen shows before anything is presented: blanks, light grey on black. Made
 // once, not for every console (the fuzz targets make one for every input).
-const Frame& BlankScreen() {
-  static const Frame blank = [] {
-    Frame f;
-    for (size_t i = 0; i < ScreenCells; ++i) {
+const pc::Frame& BlankScreen() {
+  static const pc::Frame blank = [] {
+    pc::Frame f;
+    for (size_t i = 0; i < pc::ScreenCells; ++i) {
       f.cells[i * 2] = ' ';
       f.cells[i * 2 + 1] = 0x07;
     }
@@ -25,12 +25,12 @@ const Frame& BlankScreen() {
 
 }  // namespace
 
-ScriptedConsole::ScriptedConsole(LocalTime start) : start_(start) {}
+ScriptedConsole::ScriptedConsole(pc::LocalTime start) : start_(start) {}
 
-const Frame& ScriptedConsole::screen() const { return frames_.empty() ? BlankScreen() : frames_.back(); }
+const pc::Frame& ScriptedConsole::screen() const { return frames_.empty() ? BlankScreen() : frames_.back(); }
 
 ScriptedConsole& ScriptedConsole::key(uint16_t code) {
-  script_.push_back(Step{{InputEvent::key_event(code)}, 0, {}});
+  script_.push_back(Step{{pc::InputEvent::key_event(code)}, 0, {}});
   return *this;
 }
 
@@ -41,7 +41,7 @@ ScriptedConsole& ScriptedConsole::type(std::string_view text) {
 
 ScriptedConsole& ScriptedConsole::together(std::initializer_list<uint16_t> codes) {
   Step step;
-  for (uint16_t c : codes) step.events.push_back(InputEvent::key_event(c));
+  for (uint16_t c : codes) step.events.push_back(pc::InputEvent::key_event(c));
   script_.push_back(step);
   return *this;
 }
@@ -49,13 +49,13 @@ ScriptedConsole& ScriptedConsole::together(std::initializer_list<uint16_t> codes
 ScriptedConsole& ScriptedConsole::paste(std::string_view text) {
   if (text.empty()) return *this;  // a step of no events would be a wait that never runs down
   Step step;
-  for (char c : text) step.events.push_back(InputEvent::pasted_key(static_cast<uint8_t>(c)));
+  for (char c : text) step.events.push_back(pc::InputEvent::pasted_key(static_cast<uint8_t>(c)));
   script_.push_back(step);
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::mouse_report() {
-  script_.push_back(Step{{InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_)}, 0, {}});
+  script_.push_back(Step{{pc::InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_)}, 0, {}});
   return *this;
 }
 
@@ -92,12 +92,12 @@ ScriptedConsole& ScriptedConsole::click(uint8_t buttons) {
 }
 
 ScriptedConsole& ScriptedConsole::wheel(int notches) {
-  script_.push_back(Step{{InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_, notches)}, 0, {}});
+  script_.push_back(Step{{pc::InputEvent::mouse_event(pointer_column_, pointer_row_, buttons_, notches)}, 0, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::mickeys(int dx, int dy) {
-  script_.push_back(Step{{InputEvent::mickeys_event(dx, dy)}, 0, {}});
+  script_.push_back(Step{{pc::InputEvent::mickeys_event(dx, dy)}, 0, {}});
   return *this;
 }
 
@@ -119,7 +119,7 @@ void ScriptedConsole::keep_frames(size_t count) {
   if (count != 0) frames_.reserve(count * 2 + 1);
 }
 
-void ScriptedConsole::present(const Frame& frame) {
+void ScriptedConsole::present(const pc::Frame& frame) {
   frames_.push_back(frame);
   if (keep_ != 0 && frames_.size() > keep_ * 2) {
     frames_.erase(frames_.begin(), frames_.end() - static_cast<std::ptrdiff_t>(keep_));
@@ -141,7 +141,7 @@ void ScriptedConsole::pass_time(int64_t until_us) {
   }
 }
 
-void ScriptedConsole::poll(int64_t deadline_us, bool want_input, std::vector<InputEvent>& out) {
+void ScriptedConsole::poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) {
   if (!want_input || deadline_us <= now_us_) {
     pass_time(deadline_us);
     return;
@@ -163,18 +163,18 @@ void ScriptedConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
   pass_time(until);
 }
 
-LocalTime ScriptedConsole::local_time() {
-  LocalTime t = start_;
+pc::LocalTime ScriptedConsole::local_time() {
+  pc::LocalTime t = start_;
   t.seconds_since_midnight = start_.seconds_since_midnight + static_cast<double>(now_us_) / 1e6;
   // The test clock stays inside one day unless a test starts it just before midnight.
   while (t.seconds_since_midnight >= 86400.0) t.seconds_since_midnight -= 86400.0;
   return t;
 }
 
-std::string frame_text(const Frame& frame, int row, int column, int length) {
+std::string frame_text(const pc::Frame& frame, int row, int column, int length) {
   std::string s;
   for (int i = 0; i < length; ++i) s.push_back(static_cast<char>(frame.character(row, column + i)));
   return s;
 }
 
-}  // namespace pc
+}  // namespace testbench

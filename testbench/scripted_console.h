@@ -14,17 +14,17 @@
 #include "pc/console.h"
 #include "pc/error.h"
 
-namespace pc {
+namespace testbench {
 
 // Thrown when the program waits for input and the script has nothing left.
-struct ScriptExhausted : Error {
-  ScriptExhausted() : Error("the test's script has no more input") {}
+struct ScriptExhausted : pc::Error {
+  ScriptExhausted() : pc::Error("the test's script has no more input") {}
 };
 
-class ScriptedConsole : public Console {
+class ScriptedConsole : public pc::Console {
  public:
   // The virtual clock starts at `start`; the default is 5 May 1992, 10:00:00.
-  explicit ScriptedConsole(LocalTime start = LocalTime{1992, 5, 5, 36000.0});
+  explicit ScriptedConsole(pc::LocalTime start = pc::LocalTime{1992, 5, 5, 36000.0});
 
   // --- The script, in order ----------------------------------------------------------
   ScriptedConsole& key(uint16_t code);
@@ -54,9 +54,9 @@ class ScriptedConsole : public Console {
   bool script_done() const { return script_.empty(); }
 
   // --- What the user saw --------------------------------------------------------------
-  const std::vector<Frame>& frames() const { return frames_; }
+  const std::vector<pc::Frame>& frames() const { return frames_; }
   // The last presented frame (a blank screen before the first).
-  const Frame& screen() const;
+  const pc::Frame& screen() const;
   // Keep only the last `count` frames (long runs).
   void keep_frames(size_t count);
   int bells() const { return bells_; }
@@ -68,27 +68,27 @@ class ScriptedConsole : public Console {
   void set_monochrome(bool mono) { monochrome_ = mono; }
 
   // --- Console ------------------------------------------------------------------------
-  void present(const Frame& frame) override;
-  void poll(int64_t deadline_us, bool want_input, std::vector<InputEvent>& out) override;
+  void present(const pc::Frame& frame) override;
+  void poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) override;
   int64_t now_us() override { return now_us_; }
-  LocalTime local_time() override;
+  pc::LocalTime local_time() override;
   void bell() override { ++bells_; }
   bool monochrome() const override { return monochrome_; }
   bool has_mouse() const override { return mouse_; }
 
  private:
   struct Step {
-    std::vector<InputEvent> events;  // empty: a wait of `wait_us`, or a look
+    std::vector<pc::InputEvent> events;  // empty: a wait of `wait_us`, or a look
     int64_t wait_us = 0;
     std::function<void()> look;
   };
   void pass_time(int64_t until_us);
   ScriptedConsole& mouse_report();
 
-  LocalTime start_;
+  pc::LocalTime start_;
   int64_t now_us_ = 0;
   std::deque<Step> script_;
-  std::vector<Frame> frames_;
+  std::vector<pc::Frame> frames_;
   size_t keep_ = 0;
   int bells_ = 0;
   long input_waits_ = 0;
@@ -100,6 +100,6 @@ class ScriptedConsole : public Console {
 };
 
 // Text of a frame: `length` characters from a row and column counted from 1.
-std::string frame_text(const Frame& frame, int row, int column, int length);
+std::string frame_text(const pc::Frame& frame, int row, int column, int length);
 
-}  // namespace pc
+}  // namespace testbench

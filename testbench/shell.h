@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace shell {
+namespace testbench::shell {
 
 // `s` as one word of a sh command line, whatever it holds.
 inline std::string quote(const std::string& s) {
@@ -33,4 +33,4 @@ inline std::string run(const std::string& command, int* status = nullptr) {
   return output;
 }
 
-}  // namespace shell
+}  // namespace testbench::shell

@@ -11,6 +11,8 @@
 #include "testbench/finding.h"
 #include "testbench/checked_run.h"
 
+namespace testbench {
+
 namespace {
 
 std::string Row(int row) { return "row " + std::to_string(row); }
@@ -89,3 +91,5 @@ void CheckedRun::CheckTables() {
   last.flags.assign(RowChanged.begin(), RowChanged.end());
   KeepPassed();
 }
+
+}  // namespace testbench

@@ -12,6 +12,8 @@
 
 #include "pc/error.h"
 
+namespace testbench {
+
 // A new empty folder named `prefix`-XXXXXX, readable and writable by this user only, in
 // `parent` (the system's temporary folder when empty).
 inline std::filesystem::path MakeTempFolder(const std::string& prefix, const std::filesystem::path& parent = {}) {
@@ -48,3 +50,5 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace testbench

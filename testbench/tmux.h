@@ -18,7 +18,7 @@
 #include "testbench/shell.h"
 #include "testbench/temp_folder.h"
 
-namespace tmux {
+namespace testbench::tmux {
 
 inline bool tmux_available() {
   int status = -1;
@@ -253,9 +253,7 @@ inline std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
   return rows;
 }
 
-
-
-}  // namespace tmux
+}  // namespace testbench::tmux
 
 #define REQUIRE_TMUX() \
-  if (!tmux::tmux_available()) GTEST_SKIP() << "tmux is not installed"
+  if (!testbench::tmux::tmux_available()) GTEST_SKIP() << "tmux is not installed"

@@ -24,7 +24,7 @@
 #include "testbench/temp_folder.h"
 #include "testbench/tmux.h"
 
-namespace tmux {
+namespace testbench::tmux {
 
 inline std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -264,4 +264,4 @@ class Session {
   bool mono_ = false;
 };
 
-}  // namespace tmux
+}  // namespace testbench::tmux

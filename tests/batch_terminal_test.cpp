@@ -25,16 +25,15 @@ void Copy(const std::string& fixture, const fs::path& to) {
 // when it ends.
 TEST(Batch, InATerminalTheScreenStaysTheShells) {
   REQUIRE_TMUX();
-  tmux::Pane pane;
+  testbench::tmux::Pane pane;
   const fs::path dir = pane.dir();
   Copy("lf.dxf", dir / "a.dxf");
   Copy("lf.dxf", dir / "b.dxf");
   Copy("crlf.dxf", dir / "crlf.dxf");
   // The run waits for Return, so that all it sends is recorded.
-  const std::string talvex = shell::quote(Talvex);
-  pane.start("cd " + shell::quote(dir.string()) + " && echo BEFORE && read go && " +
-             talvex + " --list a.dxf | grep dimscale | tr \"\\t\" \"|\" && " +
-             talvex + " --get DIMSCALE a.dxf | cat && " +
+  const std::string talvex = testbench::shell::quote(Talvex);
+  pane.start("cd " + testbench::shell::quote(dir.string()) + " && echo BEFORE && read go && " + talvex +
+             " --list a.dxf | grep dimscale | tr \"\\t\" \"|\" && " + talvex + " --get DIMSCALE a.dxf | cat && " +
              talvex + " --set dimscale=4 a.dxf b.dxf crlf.dxf && echo \"AFTER $?\"; exec sleep 600");
   ASSERT_TRUE(pane.shows("BEFORE"));
   const std::string sent = (dir / ".sent").string();
@@ -45,9 +44,9 @@ TEST(Batch, InATerminalTheScreenStaysTheShells) {
   const std::string screen = pane.screen();
   EXPECT_EQ(screen.rfind("BEFORE\n\ndimscale|1.0|header\n1.0\nAFTER 0\n", 0), 0u) << screen;
   // The progress line was there, and is gone.
-  EXPECT_NE(ReadFileBytes(sent).find("\rtalvex: writing 2 of 3: crlf.dxf"), std::string::npos);
+  EXPECT_NE(testbench::ReadFileBytes(sent).find("\rtalvex: writing 2 of 3: crlf.dxf"), std::string::npos);
   EXPECT_EQ(screen.find("of 3"), std::string::npos) << screen;
-  EXPECT_NE(ReadFileBytes(dir / "b.dxf").find("$DIMSCALE\n 40\n4.0\n"), std::string::npos);
+  EXPECT_NE(testbench::ReadFileBytes(dir / "b.dxf").find("$DIMSCALE\n 40\n4.0\n"), std::string::npos);
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ namespace fs = std::filesystem;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 
-std::string Fixture(const std::string& name) { return ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf" / name); }
-std::string SampleValues() { return ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat"); }
+std::string Fixture(const std::string& name) {
+  return testbench::ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf" / name);
+}
+std::string SampleValues() { return testbench::ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat"); }
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -51,11 +53,12 @@ Ran Batch(const fs::path& folder, const std::string& arguments) {
   const std::string out = (folder / ".out").string();
   const std::string err = (folder / ".err").string();
   Ran ran;
-  shell::run("cd " + shell::quote(folder.string()) + " && env -u TERM " + shell::quote(Talvex) + " " + arguments +
-                " </dev/null >" + shell::quote(out) + " 2>" + shell::quote(err),
-            &ran.status);
-  ran.out = ReadFileBytes(out);
-  ran.err = ReadFileBytes(err);
+  testbench::shell::run("cd " + testbench::shell::quote(folder.string()) + " && env -u TERM " +
+                            testbench::shell::quote(Talvex) + " " + arguments + " </dev/null >" +
+                            testbench::shell::quote(out) + " 2>" + testbench::shell::quote(err),
+                        &ran.status);
+  ran.out = testbench::ReadFileBytes(out);
+  ran.err = testbench::ReadFileBytes(err);
   fs::remove(out);
   fs::remove(err);
   return ran;
@@ -64,7 +67,8 @@ Ran Batch(const fs::path& folder, const std::string& arguments) {
 // The files of a folder and their bytes.
 std::map<std::string, std::string> Contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = testbench::ReadFileBytes(entry.path());
   return files;
 }
 
@@ -151,7 +155,7 @@ TEST(Batch, OptionsRefusalsAndExitCodes) {
       {"--set dimstyle=X", 2, "", "talvex: --set dimstyle=X: dimstyle is a read-only variable\n", ""},
   };
   for (const Case& c : cases) {
-    const TempFolder folder("talvex-batch");
+    const testbench::TempFolder folder("talvex-batch");
     Populate(folder.path());
     const auto before = Contents(folder.path());
     const Ran ran = Batch(folder.path(), c.arguments);
@@ -175,7 +179,7 @@ TEST(Batch, OptionsRefusalsAndExitCodes) {
 
 // The lines of a mixed run: one line for each file that fails, naming it and why.
 TEST(Batch, EachFailedFileIsOneLineAndTheOthersAreWritten) {
-  const TempFolder folder("talvex-batch");
+  const testbench::TempFolder folder("talvex-batch");
   Populate(folder.path());
   const Ran ran = Batch(folder.path(), "--set dimscale=2 missing.dxf a.dxf ro.dxf binary.dxf r10.dxf");
   EXPECT_EQ(ran.status, 1);
@@ -195,7 +199,7 @@ TEST(Batch, EachFailedFileIsOneLineAndTheOthersAreWritten) {
 TEST(Batch, BadThirdSettingLeavesEveryFileUntouched) {
   const char* third[] = {"--set limmax=1", "--set snapmode=1"};  // bad everywhere; bad in paper.dxf only
   for (const char* bad : third) {
-    const TempFolder folder("talvex-batch");
+    const testbench::TempFolder folder("talvex-batch");
     Write(folder.path() / "one.dxf", Fixture("lf.dxf"));
     Write(folder.path() / "two.dxf", Fixture("crlf.dxf"));
     Write(folder.path() / "paper.dxf", PaperSpace());
@@ -215,16 +219,17 @@ TEST(Batch, BadThirdSettingLeavesEveryFileUntouched) {
 
 // The dry run's diff is the one diff -u gives of the file --set then writes.
 TEST(Batch, DryRunShowsTheDiffTheWriteMakes) {
-  const TempFolder folder("talvex-batch");
+  const testbench::TempFolder folder("talvex-batch");
   Populate(folder.path());
   for (const char* file : {"a.dxf", "crlf.dxf", "r10.dxf"}) {
     const std::string settings = "--set dimscale=2.5 --set limmax=420,297 --set textsize=.5 --set dimapost=mm --set snapmode=1 ";
     const Ran dry = Batch(folder.path(), settings + "--dry-run " + file);
     ASSERT_EQ(dry.status, 0) << dry.err;
-    const std::string old = ReadFileBytes(folder.path() / file);
+    const std::string old = testbench::ReadFileBytes(folder.path() / file);
     ASSERT_EQ(Batch(folder.path(), settings + file).status, 0);
     Write(folder.path() / "old.dxf", old);
-    const std::string diff = shell::run("cd " + shell::quote(folder.path().string()) + " && diff -u old.dxf " + file + " | tail -n +3");
+    const std::string diff = testbench::shell::run("cd " + testbench::shell::quote(folder.path().string()) +
+                                                   " && diff -u old.dxf " + file + " | tail -n +3");
     const std::string header = std::string("--- ") + file + "\n+++ " + file + "\n";
     EXPECT_EQ(dry.out, header + diff) << file;
   }
@@ -232,7 +237,7 @@ TEST(Batch, DryRunShowsTheDiffTheWriteMakes) {
 
 // --set and the screen's END, given the same edits, write the same bytes: $$$.lsp from
 // talvex.dat, and the drawing itself.
-class SameAsEnd : public ::testing::Test, protected rig::ScriptedScreen {
+class SameAsEnd : public ::testing::Test, protected testbench::ScriptedScreen {
  protected:
   void SetUp() override { ResetTalvex(); }
   void TearDown() override { ResetTalvex(); }
@@ -265,7 +270,7 @@ class SameAsEnd : public ::testing::Test, protected rig::ScriptedScreen {
   }
   static std::string SetArguments(const std::vector<std::pair<std::string, std::string>>& edits) {
     std::string arguments;
-    for (const auto& [name, value] : edits) arguments += "--set " + shell::quote(name + "=" + value) + " ";
+    for (const auto& [name, value] : edits) arguments += "--set " + testbench::shell::quote(name + "=" + value) + " ";
     return arguments;
   }
   // Reals as typed (.5, 3), a point, an angle, a text with blanks the window drops, a
@@ -277,30 +282,31 @@ class SameAsEnd : public ::testing::Test, protected rig::ScriptedScreen {
 };
 
 TEST_F(SameAsEnd, ScriptFromTalvexDat) {
-  const TempFolder screen("talvex-end"), batch("talvex-batch");
+  const testbench::TempFolder screen("talvex-end"), batch("talvex-batch");
   Write(screen.path() / "talvex.dat", SampleValues());
   Write(batch.path() / "talvex.dat", SampleValues());
   EndOnScreen(screen.path(), typed);
   const Ran ran = Batch(batch.path(), SetArguments(typed));
   ASSERT_EQ(ran.status, 0) << ran.err;
-  const std::string by_end = ReadFileBytes(screen.path() / "$$$.lsp");
+  const std::string by_end = testbench::ReadFileBytes(screen.path() / "$$$.lsp");
   ASSERT_NE(by_end.find("(setvar \"dimapost\""), std::string::npos);
-  EXPECT_EQ(ReadFileBytes(batch.path() / "$$$.lsp"), by_end);
+  EXPECT_EQ(testbench::ReadFileBytes(batch.path() / "$$$.lsp"), by_end);
   EXPECT_EQ(Contents(batch.path()), Contents(screen.path()));
 }
 
 TEST_F(SameAsEnd, Drawing) {
   for (const char* fixture : {"lf.dxf", "r10.dxf", "no_limmax.dxf"}) {
     ResetTalvex();
-    const TempFolder screen("talvex-end"), batch("talvex-batch");
+    const testbench::TempFolder screen("talvex-end"), batch("talvex-batch");
     Write(screen.path() / "plan.dxf", Fixture(fixture));
     Write(batch.path() / "plan.dxf", Fixture(fixture));
     ASSERT_EQ(OpenDrawing((screen.path() / "plan.dxf").string()), "");
     EndOnScreen(screen.path(), typed);
     const Ran ran = Batch(batch.path(), SetArguments(typed) + "plan.dxf");
     ASSERT_EQ(ran.status, 0) << ran.err;
-    EXPECT_NE(ReadFileBytes(batch.path() / "plan.dxf"), Fixture(fixture)) << fixture;
-    EXPECT_EQ(ReadFileBytes(batch.path() / "plan.dxf"), ReadFileBytes(screen.path() / "plan.dxf")) << fixture;
+    EXPECT_NE(testbench::ReadFileBytes(batch.path() / "plan.dxf"), Fixture(fixture)) << fixture;
+    EXPECT_EQ(testbench::ReadFileBytes(batch.path() / "plan.dxf"), testbench::ReadFileBytes(screen.path() / "plan.dxf"))
+        << fixture;
   }
 }
 
@@ -308,13 +314,14 @@ TEST_F(SameAsEnd, Drawing) {
 // files elsewhere. Run in bash as bash runs it on Tab, with COMP_WORDS as bash splits the
 // line (at "=" too).
 TEST(Batch, BashCompletion) {
-  const TempFolder folder("talvex-completion");
+  const testbench::TempFolder folder("talvex-completion");
   Write(folder.path() / "plan.dxf", "");
   const auto complete = [&](const std::string& words) {
-    return shell::run("cd " + shell::quote(folder.path().string()) + " && bash -c " +
-                     shell::quote("compopt() { :; }; source " TALVEN_SOURCE_DIR
-                                 "/share/bash-completion/completions/talvex; COMP_WORDS=(" +
-                                 words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _talvex; echo \"${COMPREPLY[*]}\""));
+    return testbench::shell::run(
+        "cd " + testbench::shell::quote(folder.path().string()) + " && bash -c " +
+        testbench::shell::quote("compopt() { :; }; source " TALVEN_SOURCE_DIR
+                                "/share/bash-completion/completions/talvex; COMP_WORDS=(" +
+                                words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _talvex; echo \"${COMPREPLY[*]}\""));
   };
   std::string names;
   for (const CatalogueEntry& entry : Catalogue) names += std::string(names.empty() ? "" : " ") + std::string(entry.name);

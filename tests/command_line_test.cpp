@@ -50,20 +50,21 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
       {"talguide", "", 1, "", "talguide: not a terminal"},
       {"talvex", "--", 1, "", "talvex: not a terminal"},
   };
-  const TempFolder folder("talven-cli");
+  const testbench::TempFolder folder("talven-cli");
   const std::string dir = folder.path().string();
   const std::string out = dir + "/out";
   const std::string err = dir + "/err";
   for (const Case& c : cases) {
     const std::string binary = std::string(TALVEN_BINARY_DIR "/") + c.program + "/" + c.program;
     int status = -1;
-    shell::run("cd " + shell::quote(dir) + " && env -u TERM " + shell::quote(binary) + " " + c.arguments +
-                  " </dev/null >" + shell::quote(out) + " 2>" + shell::quote(err),
-              &status);
+    testbench::shell::run("cd " + testbench::shell::quote(dir) + " && env -u TERM " + testbench::shell::quote(binary) +
+                              " " + c.arguments + " </dev/null >" + testbench::shell::quote(out) + " 2>" +
+                              testbench::shell::quote(err),
+                          &status);
     const std::string what = std::string(c.program) + " " + c.arguments;
     EXPECT_EQ(status, c.status) << what;
-    const std::string stdout_text = ReadFileBytes(out);
-    const std::string stderr_text = ReadFileBytes(err);
+    const std::string stdout_text = testbench::ReadFileBytes(out);
+    const std::string stderr_text = testbench::ReadFileBytes(err);
     if (*c.out_begins == '\0') {
       EXPECT_EQ(stdout_text, "") << what;
     } else {
@@ -83,7 +84,7 @@ TEST(CommandLine, HelpVersionAndUsageErrorsWithoutATerminal) {
     }
   }
   // Nothing is written in the folder it runs in.
-  EXPECT_EQ(shell::run("ls -A " + shell::quote(dir)), "err\nout\n");
+  EXPECT_EQ(testbench::shell::run("ls -A " + testbench::shell::quote(dir)), "err\nout\n");
 }
 
 // An answer that cannot be written is not a success.
@@ -91,7 +92,8 @@ TEST(CommandLine, AFullStandardOutputIsAnError) {
   for (const char* program : {"talvex", "talguide"}) {
     const std::string binary = std::string(TALVEN_BINARY_DIR "/") + program + "/" + program;
     int status = -1;
-    const std::string err = shell::run(shell::quote(binary) + " --version </dev/null 2>&1 >/dev/full", &status);
+    const std::string err =
+        testbench::shell::run(testbench::shell::quote(binary) + " --version </dev/null 2>&1 >/dev/full", &status);
     EXPECT_EQ(status, 1) << program;
     EXPECT_EQ(err, std::string(program) + ": standard output: No space left on device\n");
   }

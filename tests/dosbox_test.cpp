@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 bool HaveDosbox() {
   int status = -1;
-  shell::run("command -v dosbox >/dev/null && command -v nasm >/dev/null", &status);
+  testbench::shell::run("command -v dosbox >/dev/null && command -v nasm >/dev/null", &status);
   return status == 0;
 }
 
@@ -86,7 +86,7 @@ class Dosbox {
   // Its exit status once it has ended within `seconds`, else -1.
   int ended(double seconds) {
     int status = 0;
-    if (!process::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    if (!testbench::process::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -102,12 +102,13 @@ class DosboxRoundTrip : public ::testing::Test {
     REQUIRE_DOSBOX();
     fs::create_directory(drive());
     int status = -1;
-    const std::string said = shell::run("nasm -f bin " + shell::quote(TALVEN_SOURCE_DIR "/tests/dos/talh.asm") +
-                                           " -o " + shell::quote(at("TALH.COM")) + " 2>&1",
-                                       &status);
+    const std::string said =
+        testbench::shell::run("nasm -f bin " + testbench::shell::quote(TALVEN_SOURCE_DIR "/tests/dos/talh.asm") +
+                                  " -o " + testbench::shell::quote(at("TALH.COM")) + " 2>&1",
+                              &status);
     ASSERT_EQ(status, 0) << said;
     std::ofstream(at("VALUES.TXT"), std::ios::binary) << talh_request::dos_values();
-    std::ofstream(at("PLACE.TXT"), std::ios::binary) << TalhPlaceholder();
+    std::ofstream(at("PLACE.TXT"), std::ios::binary) << testbench::TalhPlaceholder();
     std::ofstream(at("FLAG.TXT"), std::ios::binary);
   }
 
@@ -123,8 +124,11 @@ class DosboxRoundTrip : public ::testing::Test {
   // TALH's request, as DOS made it, is in the folder.
   bool requested() {
     const std::string values = talh_request::dos_values();
-    return process::eventually(
-        [&] { return ReadFileBytes(at("$$$.LSP")) == TalhPlaceholder() && ReadFileBytes(at("TALVEX.DAT")) == values; },
+    return testbench::process::eventually(
+        [&] {
+          return testbench::ReadFileBytes(at("$$$.LSP")) == testbench::TalhPlaceholder() &&
+                 testbench::ReadFileBytes(at("TALVEX.DAT")) == values;
+        },
         DosSeconds);
   }
   // After the host's step: what DOS read of $$$.LSP in round `round`, once DOS has deleted
@@ -132,8 +136,9 @@ class DosboxRoundTrip : public ::testing::Test {
   std::string read_by_dos(int round) {
     flag();
     const std::string log = at("LOG" + std::to_string(round) + ".TXT");
-    if (!process::eventually([&] { return fs::exists(log) && !fs::exists(at("$$$.LSP")); }, DosSeconds)) return "(none)";
-    const std::string read = ReadFileBytes(log);
+    if (!testbench::process::eventually([&] { return fs::exists(log) && !fs::exists(at("$$$.LSP")); }, DosSeconds))
+      return "(none)";
+    const std::string read = testbench::ReadFileBytes(log);
     std::cout << "DOS read in round " << round << ":\n" << read << "\n";
     return read;
   }
@@ -148,8 +153,8 @@ class DosboxRoundTrip : public ::testing::Test {
     EXPECT_EQ(scripts, (std::vector<std::string>{"$$$.LSP", "TALVEX.DAT"}));
   }
 
-  tmux::Session by_hand_;
-  tmux::Session watch_;
+  testbench::tmux::Session by_hand_;
+  testbench::tmux::Session watch_;
 };
 
 TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit) {
@@ -157,14 +162,14 @@ TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit)
 
   // Round 1: TALVEX started by hand in the folder, END.
   flag();
-  ASSERT_TRUE(requested()) << ReadFileBytes(by_hand_.dir() + "/dosbox.log");
+  ASSERT_TRUE(requested()) << testbench::ReadFileBytes(by_hand_.dir() + "/dosbox.log");
   by_hand_.start_in(drive(), "TERM=tmux-256color", "", "");
   ASSERT_TRUE(by_hand_.ready()) << by_hand_.screen();
   ASSERT_TRUE(by_hand_.bar_after("u", "ucsfollow") && by_hand_.bar_after("u", "ucsicon")) << by_hand_.screen();
   ASSERT_TRUE(by_hand_.edit("ucsicon", "2")) << by_hand_.screen();
   ASSERT_TRUE(by_hand_.leave(true)) << by_hand_.screen();
   ASSERT_TRUE(by_hand_.exited(0)) << by_hand_.screen();
-  const std::string first = ReadFileBytes(at("$$$.LSP"));
+  const std::string first = testbench::ReadFileBytes(at("$$$.LSP"));
   EXPECT_NE(first.find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos) << first;
   expect_one_script();
   EXPECT_EQ(read_by_dos(1), first);
@@ -179,7 +184,7 @@ TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit)
   ASSERT_TRUE(watch_.edit("aflags", "3")) << watch_.screen();
   ASSERT_TRUE(watch_.leave(true)) << watch_.screen();
   ASSERT_TRUE(watch_.shows("END: the changes are in $$$.LSP")) << watch_.screen();
-  const std::string second = ReadFileBytes(at("$$$.LSP"));
+  const std::string second = testbench::ReadFileBytes(at("$$$.LSP"));
   EXPECT_NE(second.find("(setvar \"aflags\" 3)\r\n"), std::string::npos) << second;
   expect_one_script();
   EXPECT_EQ(read_by_dos(2), second);
@@ -189,16 +194,16 @@ TEST_F(DosboxRoundTrip, DosReadsTalvexsScriptAfterEndAndThePlaceholderAfterQuit)
   ASSERT_TRUE(watch_.ready()) << watch_.screen();
   ASSERT_TRUE(watch_.leave(false)) << watch_.screen();
   ASSERT_TRUE(watch_.shows("QUIT: nothing saved")) << watch_.screen();
-  EXPECT_EQ(read_by_dos(3), TalhPlaceholder());
+  EXPECT_EQ(read_by_dos(3), testbench::TalhPlaceholder());
 
   // The control: a name made on the host after DOS last changed the folder.
   std::ofstream(at("HOSTNEW.TXT")) << "made on the host\r\n";
   flag();
-  ASSERT_TRUE(process::eventually([&] { return fs::exists(at("LOG0.TXT")); }, DosSeconds));
-  const std::string control = ReadFileBytes(at("LOG0.TXT"));
+  ASSERT_TRUE(testbench::process::eventually([&] { return fs::exists(at("LOG0.TXT")); }, DosSeconds));
+  const std::string control = testbench::ReadFileBytes(at("LOG0.TXT"));
   std::cout << "DOS looking for HOSTNEW.TXT:\n" << control << "\n";
   EXPECT_EQ(control, "find-first: not found\r\n");
-  EXPECT_EQ(dosbox.ended(DosSeconds), 0) << ReadFileBytes(by_hand_.dir() + "/dosbox.log");
+  EXPECT_EQ(dosbox.ended(DosSeconds), 0) << testbench::ReadFileBytes(by_hand_.dir() + "/dosbox.log");
 }
 
 }  // namespace

@@ -48,12 +48,13 @@ std::size_t Index(std::string_view name) {
 
 TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
   FillCatalogueTables();
-  const bool ezdxf = shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n";
-  const TempFolder folder("talvex-dxf-readers");
+  const bool ezdxf = testbench::shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n";
+  const testbench::TempFolder folder("talvex-dxf-readers");
   for (const char* fixture : {"lf.dxf", "crlf.dxf", "comments.dxf", "no_limmax.dxf"}) {
     SCOPED_TRACE(fixture);
     const std::string path = (folder.path() / fixture).string();
-    const std::string original = ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/") + fixture);
+    const std::string original =
+        testbench::ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/") + fixture);
     { std::ofstream(path, std::ios::binary) << original; }
     const HeaderValues before = ReadWithDxflib(path);
 
@@ -75,7 +76,8 @@ TEST(DxfReaders, DxflibSeesTheNewValuesAndEzdxfAuditPasses) {
 
     if (ezdxf) {
       int status = -1;
-      const std::string report = shell::run("/usr/bin/python3 -m ezdxf audit " + shell::quote(path) + " 2>&1", &status);
+      const std::string report =
+          testbench::shell::run("/usr/bin/python3 -m ezdxf audit " + testbench::shell::quote(path) + " 2>&1", &status);
       EXPECT_EQ(status, 0) << report;
       EXPECT_NE(report.find("No errors found."), std::string::npos) << report;
     }
@@ -96,22 +98,26 @@ constexpr const char* EzdxfValues =
     "vp = d.viewports.get_config('*Active')[0]\n"
     "print(h['$DIMSCALE'], tuple(h['$LIMMAX']), h['$DIMTAD'], repr(h['$DIMPOST']), h['$SKETCHINC'], vp.dxf.snap_on)\n";
 
-bool HaveEzdxf() { return shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n"; }
+bool HaveEzdxf() {
+  return testbench::shell::run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null && echo yes") == "yes\n";
+}
 
 // What ezdxf's audit finds, without the line that names the file.
 std::string Audit(const std::string& path) {
-  std::string report = shell::run("/usr/bin/python3 -m ezdxf audit " + shell::quote(path) + " 2>&1");
+  std::string report =
+      testbench::shell::run("/usr/bin/python3 -m ezdxf audit " + testbench::shell::quote(path) + " 2>&1");
   report.erase(0, report.find('\n') + 1);
   return report;
 }
 
 // Whether LibreCAD's dxf2pdf makes a PDF of the drawing `name` in `folder` within 10 s.
-bool Rendered(const TempFolder& folder, const std::string& name) {
+bool Rendered(const testbench::TempFolder& folder, const std::string& name) {
   // It writes NAME.pdf beside the drawing, whatever -o says.
   const std::string pdf = (folder.path() / (name.substr(0, name.size() - 4) + ".pdf")).string();
   std::remove(pdf.c_str());
-  shell::run("cd " + shell::quote(folder.path().string()) + " && QT_QPA_PLATFORM=offscreen timeout 10 librecad dxf2pdf " +
-            shell::quote(name) + " >/dev/null 2>&1");
+  testbench::shell::run("cd " + testbench::shell::quote(folder.path().string()) +
+                        " && QT_QPA_PLATFORM=offscreen timeout 10 librecad dxf2pdf " + testbench::shell::quote(name) +
+                        " >/dev/null 2>&1");
   std::ifstream in(pdf, std::ios::binary);
   char magic[5] = {};
   return in.read(magic, sizeof magic) && std::string(magic, sizeof magic) == "%PDF-";
@@ -119,16 +125,19 @@ bool Rendered(const TempFolder& folder, const std::string& name) {
 
 TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
   if (!HaveEzdxf()) GTEST_SKIP() << "no ezdxf for /usr/bin/python3 (Debian's python3-ezdxf)";
-  const bool librecad = shell::run("command -v librecad >/dev/null && echo yes") == "yes\n";
+  const bool librecad = testbench::shell::run("command -v librecad >/dev/null && echo yes") == "yes\n";
   FillCatalogueTables();
-  const TempFolder folder("talvex-dxf-releases");
+  const testbench::TempFolder folder("talvex-dxf-releases");
   std::string unrendered;
   for (const char* release : {"ac1009", "ac1012", "ac1014", "ac1015", "ac1018", "ac1021", "ac1024", "ac1027", "ac1032"}) {
     for (const char* form : {"", "_binary"}) {
       const std::string name = std::string(release) + form + ".dxf";
       SCOPED_TRACE(name);
       const std::string path = (folder.path() / name).string();
-      { std::ofstream(path, std::ios::binary) << ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/releases/") + name); }
+      {
+        std::ofstream(path, std::ios::binary)
+            << testbench::ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/releases/") + name);
+      }
       const std::string audit_before = Audit(path);
       const bool rendered_before = librecad && Rendered(folder, name);
       SaveDxf(ReadDxf(path), {{Index("dimscale"), "2.5"},
@@ -139,7 +148,8 @@ TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
                               {Index("sketchinc"), ".25"}});
       const std::string script = (folder.path() / "values.py").string();
       { std::ofstream(script) << EzdxfValues; }
-      EXPECT_EQ(shell::run("/usr/bin/python3 " + shell::quote(script) + " " + shell::quote(path) + " 2>&1"),
+      EXPECT_EQ(testbench::shell::run("/usr/bin/python3 " + testbench::shell::quote(script) + " " +
+                                      testbench::shell::quote(path) + " 2>&1"),
                 "2.5 (594.0, 420.0) 0 'mm' 0.25 1\n");
       EXPECT_EQ(Audit(path), audit_before);
       if (librecad) {

@@ -44,7 +44,7 @@ template <typename Done>
 void read_for(int fd, double seconds, std::string& out, Done done) {
   char buffer[65536];
   bool closed = false;
-  process::eventually(
+  testbench::process::eventually(
       [&] {
         pollfd p{fd, POLLIN, 0};
         while (!closed && poll(&p, 1, 0) > 0) {
@@ -83,7 +83,7 @@ TEST(HugeTerminal, ScreenWithinASecondBoundedMemoryAndSigtermGivesTheTerminalBac
   } cases[] = {{30000, 30000, nullptr}, {65535, 65535, nullptr}, {0, 0, "2000000000"}};
   for (const auto& c : cases) {
     const std::string what = std::to_string(c.columns) + " x " + std::to_string(c.rows);
-    TempFolder folder("talven-huge");
+    testbench::TempFolder folder("talven-huge");
     std::filesystem::copy_file(TALVEN_SOURCE_DIR "/autocad/talvex.dat", folder.path() / "talvex.dat");
     // The modes a new terminal has, to compare with those the program leaves.
     int master = -1, slave = -1;
@@ -118,7 +118,7 @@ TEST(HugeTerminal, ScreenWithinASecondBoundedMemoryAndSigtermGivesTheTerminalBac
     EXPECT_NE(sent.find("INDEX"), std::string::npos) << what << ": no screen in time";
     std::cout << what << ": the screen after " << std::chrono::duration<double>(Clock::now() - started).count() << " s\n";
     // Settled in its list: blocked reading, waiting for a key.
-    read_for(fd, Sanitized ? 5.0 : 2.0, sent, [&] { return process::blocked_reading(pid); });
+    read_for(fd, Sanitized ? 5.0 : 2.0, sent, [&] { return testbench::process::blocked_reading(pid); });
     const long peak_kb = status_kb(pid, "VmHWM");
     if (!Sanitized) {
       EXPECT_LT(peak_kb, 16 * 1024) << what;

@@ -11,14 +11,14 @@
 
 namespace {
 
-using tmux::Cell;
-using tmux::TerminalColour;
+using testbench::tmux::Cell;
+using testbench::tmux::TerminalColour;
 
 const std::string InputProbe = TALVEN_BINARY_DIR "/tests/input_probe";
 
 // Screen rows 1 to 24 as cells; row 25 is the probe's status line.
-std::vector<std::vector<Cell>> known_rows(tmux::Pane& pane) {
-  std::vector<std::vector<Cell>> rows = tmux::cells_of(pane.screen_with_attributes());
+std::vector<std::vector<Cell>> known_rows(testbench::tmux::Pane& pane) {
+  std::vector<std::vector<Cell>> rows = testbench::tmux::cells_of(pane.screen_with_attributes());
   rows.resize(24);
   return rows;
 }
@@ -27,13 +27,13 @@ class InputSession {
  public:
   // The probe with its known screen, waiting for the key that opens the window.
   bool start(const std::string& value) {
-    s_.run("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(InputProbe) + " " + shell::quote(result_path()) + " " +
-               shell::quote(value),
+    s_.run("env LANG=C.UTF-8 TERM=tmux-256color " + testbench::shell::quote(InputProbe) + " " +
+               testbench::shell::quote(result_path()) + " " + testbench::shell::quote(value),
            "input_probe");
     return s_.shows("READY");
   }
 
-  tmux::Pane& pane() { return s_.pane(); }
+  testbench::tmux::Pane& pane() { return s_.pane(); }
   std::string result_path() const { return s_.dir() + "/result"; }
   // A key once the probe reads, whose effect the test waits for.
   bool press(const std::string& name) { return s_.press(name); }
@@ -42,7 +42,7 @@ class InputSession {
 
   // `count` glyphs of a 1-based screen row from a 1-based column.
   std::string text(int row, int column, int count) {
-    const auto rows = tmux::cells_of(s_.pane().screen_with_attributes());
+    const auto rows = testbench::tmux::cells_of(s_.pane().screen_with_attributes());
     std::string s;
     for (int c = column; c < column + count; ++c) s += rows.at(row - 1).at(c - 1).glyph;
     return s;
@@ -65,7 +65,7 @@ class InputSession {
     return [this, padded, column] { return field() == padded && cursor_column() == column; };
   }
 
-  tmux::Session s_;
+  testbench::tmux::Session s_;
 };
 
 TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBack) {
@@ -76,7 +76,7 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
 
   ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
-  ASSERT_TRUE(process::eventually([&] { return session.field() == "1.5" + std::string(17, ' '); }));
+  ASSERT_TRUE(testbench::process::eventually([&] { return session.field() == "1.5" + std::string(17, ' '); }));
 
   // The box: rows 11 to 15, columns 29 to 52; the name centred on row 12, the divider on
   // row 13, the field on row 14 from column 31 to 50.
@@ -91,7 +91,7 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
 
   // Attribute 87 (light grey on magenta) for the window, 117 (magenta on light grey) for
   // the field, the shadow's dark grey down-left.
-  const auto shown = tmux::cells_of(session.pane().screen_with_attributes());
+  const auto shown = testbench::tmux::cells_of(session.pane().screen_with_attributes());
   for (int c = 29; c <= 52; ++c) {
     const Cell& cell = shown[13][static_cast<size_t>(c - 1)];
     const bool in_field = c >= 31 && c <= 50;
@@ -127,7 +127,7 @@ TEST(InputWindowInTerminal, EditingSessionReturnsTheTypedTextAndGivesTheScreenBa
 
   ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
-  EXPECT_EQ(ReadFileBytes(session.result_path()), "1\n0.525\n");
+  EXPECT_EQ(testbench::ReadFileBytes(session.result_path()), "1\n0.525\n");
 }
 
 TEST(InputWindowInTerminal, EscGivesBackTheStartingValueAsItCame) {
@@ -142,7 +142,7 @@ TEST(InputWindowInTerminal, EscGivesBackTheStartingValueAsItCame) {
   ASSERT_TRUE(session.pane().shows("DONE accepted=0 value=[ abc ]")) << session.pane().screen();
   ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("EXIT 0")) << session.pane().screen();
-  EXPECT_EQ(ReadFileBytes(session.result_path()), "0\n abc \n");
+  EXPECT_EQ(testbench::ReadFileBytes(session.result_path()), "0\n abc \n");
 }
 
 // DOS's end-of-file byte in a paste (Ctrl-Z, the tty's suspend character): inside the
@@ -154,9 +154,11 @@ TEST(InputWindowInTerminal, CtrlZInsideAPasteStopsNothingAndLosesNothing) {
   ASSERT_TRUE(session.press("Space"));
   ASSERT_TRUE(session.pane().shows("ANGDIR")) << session.pane().screen();
   ASSERT_TRUE(session.reading());
-  session.pane().tmux("set-buffer -b talven " + shell::quote("12\x1a" "34"));
+  session.pane().tmux("set-buffer -b talven " + testbench::shell::quote("12\x1a"
+                                                                        "34"));
   session.pane().tmux("paste-buffer -p -b talven -t probe");
-  ASSERT_TRUE(process::eventually([&] { return session.field() == "1234" + std::string(16, ' '); })) << session.pane().screen();
+  ASSERT_TRUE(testbench::process::eventually([&] { return session.field() == "1234" + std::string(16, ' '); }))
+      << session.pane().screen();
   ASSERT_TRUE(session.press("Enter"));
   ASSERT_TRUE(session.pane().shows("DONE accepted=1 value=[1234]")) << session.pane().screen();
   ASSERT_TRUE(session.press("Space"));

@@ -84,9 +84,9 @@ class LispSession {
 
   // Whether a line equal to `line` has been printed within `seconds`.
   bool WaitFor(const std::string& line, double seconds = 20.0) const {
-    return process::eventually(
+    return testbench::process::eventually(
         [&] {
-          std::istringstream lines(ReadFileBytes(out_));
+          std::istringstream lines(testbench::ReadFileBytes(out_));
           for (std::string printed; std::getline(lines, printed);) {
             if (printed == line) return true;
           }
@@ -95,7 +95,9 @@ class LispSession {
         seconds);
   }
   // Whether the stand-in waits for an answer: blocked reading its standard input.
-  bool WaitsForAnswer() const { return process::blocked_reading(process::descendant_named(child_, "sbcl")); }
+  bool WaitsForAnswer() const {
+    return testbench::process::blocked_reading(testbench::process::descendant_named(child_, "sbcl"));
+  }
   // Whether the stand-in is still running.
   bool Running() {
     if (!ended_ && ::waitpid(child_, &status_, WNOHANG) == child_) ended_ = true;
@@ -121,7 +123,7 @@ class LispSession {
     child_ = -1;
     LispRun run;
     run.exit_code = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    std::istringstream lines(ReadFileBytes(out_));
+    std::istringstream lines(testbench::ReadFileBytes(out_));
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("setvar ", 0) == 0) {
         const std::size_t blank = line.find(' ', 7);
@@ -131,7 +133,7 @@ class LispSession {
       }
       run.events.push_back(std::move(line));
     }
-    run.errors = ReadFileBytes(err_);
+    run.errors = testbench::ReadFileBytes(err_);
     std::filesystem::remove(out_);
     std::filesystem::remove(err_);
     return run;
@@ -172,7 +174,7 @@ inline std::string TalhPrompt() {
 // afterwards.
 inline LispRun RunUpdateScript(const std::filesystem::path& script_path,
                                const std::vector<std::string>& refused = {}) {
-  const TempFolder scratch("talvex-lisp");
+  const testbench::TempFolder scratch("talvex-lisp");
   const std::filesystem::path& folder = scratch.path();
   std::filesystem::copy_file(script_path, folder / "$$$.lsp");
   std::vector<std::string> options;

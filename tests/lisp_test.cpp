@@ -279,11 +279,11 @@ TEST_F(LoaderInLisp, TalhWaitsForReturnThenLoadsTalvexsScriptOrItsPlaceholder) {
     std::filesystem::remove("talvex.dat");
     LispSession talh = StartTalh(folder_.path());
     ASSERT_TRUE(talh.WaitFor(TalhPrompt()));
-    EXPECT_EQ(WorkFolder::Read("$$$.lsp"), TalhPlaceholder()) << "the stale script is replaced";
+    EXPECT_EQ(WorkFolder::Read("$$$.lsp"), testbench::TalhPlaceholder()) << "the stale script is replaced";
     EXPECT_EQ(WorkFolder::Read("talvex.dat"), WorkFolder::Read(SourceDir + "/autocad/talvex.dat"));
     EXPECT_LE(std::filesystem::last_write_time("talvex.dat"), std::filesystem::last_write_time("$$$.lsp"))
         << "the placeholder comes after talvex.dat";
-    EXPECT_TRUE(process::eventually([&] { return talh.WaitsForAnswer(); })) << "TALH waits for Return";
+    EXPECT_TRUE(testbench::process::eventually([&] { return talh.WaitsForAnswer(); })) << "TALH waits for Return";
     EXPECT_TRUE(talh.Running());
     if (then == Then::End) {
       ASSERT_EQ(EditAndEnd("snapang=45 ucsicon=2"), 0);

@@ -54,12 +54,12 @@ class SoakSource {
  public:
   explicit SoakSource(long count) : count_(count), random_(Seed) {}
 
-  bool operator()(pc::ScriptedConsole& console) {
+  bool operator()(testbench::ScriptedConsole& console) {
     if (fed_ >= count_) return false;
     ++fed_;
-    if (WaitingIn() == Waiting::Confirm) {
+    if (testbench::WaitingIn() == testbench::Waiting::Confirm) {
       uint16_t key = Key();
-      if (key == Enter && ConfirmShown(pc::machine().frame()).okay) key = Tab;
+      if (key == Enter && testbench::ConfirmShown(pc::machine().frame()).okay) key = Tab;
       console.key(key);
       return true;
     }
@@ -115,16 +115,16 @@ class SoakSource {
 };
 
 TEST(Soak, RandomEventsThenEndWriteAScriptThatRuns) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.keep_frames(2);
-  CheckedRun run(console);
+  testbench::CheckedRun run(console);
   SoakSource source(SoakEvents);
 
   const auto start = std::chrono::steady_clock::now();
-  CheckedOutcome outcome;
+  testbench::CheckedOutcome outcome;
   try {
-    outcome = run.Run([&source](pc::ScriptedConsole& c) { return source(c); }, true);
-  } catch (const FuzzFinding& finding) {
+    outcome = run.Run([&source](testbench::ScriptedConsole& c) { return source(c); }, true);
+  } catch (const testbench::FuzzFinding& finding) {
     FAIL() << "after " << source.fed() << " events: " << finding.what();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

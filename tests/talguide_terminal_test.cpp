@@ -44,7 +44,7 @@ std::vector<std::string> PageFrom(int top) {
   return rows;
 }
 
-std::vector<std::string> Rows(tmux::Pane& pane) {
+std::vector<std::string> Rows(testbench::tmux::Pane& pane) {
   std::vector<std::string> rows;
   std::istringstream s(pane.screen());
   std::string line;
@@ -54,9 +54,9 @@ std::vector<std::string> Rows(tmux::Pane& pane) {
 
 TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
   REQUIRE_TMUX();
-  tmux::Session s;
+  testbench::tmux::Session s;
   s.start_guide();
-  ASSERT_TRUE(process::eventually([&] { return Rows(s.pane()) == PageFrom(1); })) << s.screen();
+  ASSERT_TRUE(testbench::process::eventually([&] { return Rows(s.pane()) == PageFrom(1); })) << s.screen();
   ASSERT_TRUE(s.key("PageDown", [&] { return Rows(s.pane()) == PageFrom(24); })) << s.screen();
   ASSERT_TRUE(s.key("PageDown", [&] { return Rows(s.pane()) == PageFrom(47); })) << s.screen();
   ASSERT_TRUE(s.press("Escape"));

@@ -14,7 +14,7 @@ namespace talh_request {
 // The sample values with CR LF line ends, as AutoLISP writes them on DOS.
 inline std::string dos_values() {
   std::string dos;
-  for (const char c : ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat")) {
+  for (const char c : testbench::ReadFileBytes(TALVEN_SOURCE_DIR "/autocad/talvex.dat")) {
     if (c == '\n' && (dos.empty() || dos.back() != '\r')) dos += '\r';
     dos += c;
   }
@@ -25,7 +25,7 @@ inline std::string dos_values() {
 // then the placeholder $$$.LSP.
 inline void write_request(const std::filesystem::path& folder, const std::string& values) {
   std::ofstream(folder / "TALVEX.DAT", std::ios::binary) << values;
-  std::ofstream(folder / "$$$.LSP", std::ios::binary) << TalhPlaceholder();
+  std::ofstream(folder / "$$$.LSP", std::ios::binary) << testbench::TalhPlaceholder();
 }
 
 }  // namespace talh_request

@@ -26,9 +26,9 @@ const std::string SourceDir = TALVEN_SOURCE_DIR;
 TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
   REQUIRE_TMUX();
   const bool runs[] = {false, true};
-  process::each_at_once(runs, [](const bool watched) {
+  testbench::process::each_at_once(runs, [](const bool watched) {
     SCOPED_TRACE(watched ? "talvex --watch" : "talvex by hand");
-    tmux::Session s;
+    testbench::tmux::Session s;
     const std::string drawing = s.dir() + "/drawing";
     fs::create_directory(drawing);
     fs::copy_file(SourceDir + "/autocad/TAL.LSP", drawing + "/TAL.LSP");
@@ -39,8 +39,8 @@ TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
 
     LispSession talh = StartTalh(drawing);
     ASSERT_TRUE(talh.WaitFor(TalhPrompt()));
-    const std::string values = ReadFileBytes(drawing + "/talvex.dat");
-    ASSERT_EQ(values, ReadFileBytes(SourceDir + "/autocad/talvex.dat"));
+    const std::string values = testbench::ReadFileBytes(drawing + "/talvex.dat");
+    ASSERT_EQ(values, testbench::ReadFileBytes(SourceDir + "/autocad/talvex.dat"));
 
     if (!watched) s.start_in(drawing, "TERM=tmux-256color", "", "");
     ASSERT_TRUE(s.ready()) << s.screen();
@@ -65,7 +65,7 @@ TEST(TalhRoundTrip, TalvexOnTheHostEndsAndTalhSetsExactlyTheChangedVariables) {
     EXPECT_EQ(run.setvars, (std::vector<std::pair<std::string, std::string>>{
                                {"aflags", "3"}, {"limmax", "(420.0 297.0)"}, {"ucsicon", "2"}}));
     EXPECT_FALSE(fs::exists(drawing + "/$$$.lsp")) << "the script deletes itself";
-    EXPECT_EQ(ReadFileBytes(drawing + "/talvex.dat"), values) << "TALVEX never writes it";
+    EXPECT_EQ(testbench::ReadFileBytes(drawing + "/talvex.dat"), values) << "TALVEX never writes it";
   });
 }
 

@@ -28,16 +28,16 @@ namespace fs = std::filesystem;
 using namespace pc::key;
 
 // What an earlier END left in the folder.
-const std::string& OldScript = CmdechoScript().whole;
+const std::string& OldScript = testbench::CmdechoScript().whole;
 
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    mount_point_ = MakeTempFolder("talvex-full");
+    mount_point_ = testbench::MakeTempFolder("talvex-full");
     int status = -1;
-    const std::string said =
-        shell::run("mount -t tmpfs -o size=16k tmpfs " + shell::quote(mount_point_) + " 2>&1", &status);
+    const std::string said = testbench::shell::run(
+        "mount -t tmpfs -o size=16k tmpfs " + testbench::shell::quote(mount_point_) + " 2>&1", &status);
     if (status != 0) {
       fs::remove(mount_point_);
       mount_point_.clear();
@@ -52,8 +52,8 @@ class FullDisk : public ::testing::Test {
   }
   void TearDown() override {
     if (!old_dir_.empty()) fs::current_path(old_dir_);
-    if (mounted_) shell::run("umount " + shell::quote(mount_point_));
-    if (!mount_point_.empty()) RemoveTempFolder(mount_point_);
+    if (mounted_) testbench::shell::run("umount " + testbench::shell::quote(mount_point_));
+    if (!mount_point_.empty()) testbench::RemoveTempFolder(mount_point_);
   }
 
   // Bytes a new file can still take.
@@ -92,7 +92,7 @@ TEST_F(FullDisk, EndSaysSoAndKeepsTheOldScript) {
 
     // Every variable that takes a long number or point gets one (an integer: the largest), up to `changes`; the
     // bar stays on the variable edited last, so each is reached by Down from there.
-    pc::ScriptedConsole console;
+    testbench::ScriptedConsole console;
     console.keep_frames(2);
     int bar_row = 1;
     int changed = 0;
@@ -115,20 +115,20 @@ TEST_F(FullDisk, EndSaysSoAndKeepsTheOldScript) {
       pc::Machine machine(console);
       try {
         code = RunTalvex(message);
-      } catch (const pc::ScriptExhausted&) {
+      } catch (const testbench::ScriptExhausted&) {
         FAIL() << c.room << ": the run did not end";
       }
     }
     EXPECT_EQ(code, 1) << c.room;
     EXPECT_EQ(message, "$$$.lsp: No space left on device") << c.room;
-    EXPECT_EQ(ReadFileBytes("$$$.lsp"), OldScript) << c.room;
+    EXPECT_EQ(testbench::ReadFileBytes("$$$.lsp"), OldScript) << c.room;
     EXPECT_EQ(Entries(), (std::set<std::string>{"$$$.lsp", "filler", "talvex.dat"})) << c.room;
     if (c.changes > 1) {
       EXPECT_GE(changed, 50) << c.room;
       EXPECT_GT(ScriptText().size(), 4096u) << c.room << ": the script would have fitted";
     }
     // The exit wiped the screen as any other exit does.
-    EXPECT_EQ(pc::frame_text(console.screen(), 4, 12, 10), std::string(10, ' ')) << c.room;
+    EXPECT_EQ(testbench::frame_text(console.screen(), 4, 12, 10), std::string(10, ' ')) << c.room;
   }
 }
 

@@ -27,8 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tmux::Cell;
-using tmux::TerminalColour;
+using testbench::tmux::Cell;
+using testbench::tmux::TerminalColour;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 const std::string SampleValues = TALVEN_SOURCE_DIR "/autocad/talvex.dat";
@@ -38,8 +38,8 @@ std::string name_of(int catalogue_number) {
   return std::string(Catalogue[static_cast<size_t>(catalogue_number - 1)].name);
 }
 
-using tmux::Session;
-using tmux::TopCorner;
+using testbench::tmux::Session;
+using testbench::tmux::TopCorner;
 
 // The letter c three times from the top of the list: chamfera, chamferb, cmdecho.
 bool bar_to_cmdecho(Session& s) {
@@ -58,7 +58,7 @@ std::string left_release(int column, int row) {
 }
 
 // Whether the cursor is shown, and where.
-std::string cursor_of(tmux::Pane& pane) {
+std::string cursor_of(testbench::tmux::Pane& pane) {
   return pane.flag("cursor_flag") + " " + pane.flag("cursor_x") + "," + pane.flag("cursor_y");
 }
 
@@ -75,7 +75,7 @@ std::vector<std::vector<Cell>> without_clock(std::vector<std::vector<Cell>> rows
 TEST(TalvexInTerminal, OnADrawingLimmaxAndDimscaleThenEndWritesThemIntoTheFile) {
   REQUIRE_TMUX();
   Session s;
-  const std::string original = ReadFileBytes(TALVEN_SOURCE_DIR "/talvex/tests/dxf/crlf.dxf");
+  const std::string original = testbench::ReadFileBytes(TALVEN_SOURCE_DIR "/talvex/tests/dxf/crlf.dxf");
   { std::ofstream(s.work() + "/drawing.dxf", std::ios::binary) << original; }
   s.start_on("drawing.dxf");
   ASSERT_TRUE(s.ready()) << s.pane().screen();
@@ -95,7 +95,7 @@ TEST(TalvexInTerminal, OnADrawingLimmaxAndDimscaleThenEndWritesThemIntoTheFile) 
   };
   replace("$LIMMAX\r\n 10\r\n12.0\r\n 20\r\n9.0\r\n", "$LIMMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n");
   replace("$DIMSCALE\r\n 40\r\n1.0\r\n", "$DIMSCALE\r\n 40\r\n2.5\r\n");
-  EXPECT_EQ(ReadFileBytes(s.work() + "/drawing.dxf"), expected);
+  EXPECT_EQ(testbench::ReadFileBytes(s.work() + "/drawing.dxf"), expected);
   EXPECT_EQ(s.entries(), (std::set<std::string>{"drawing.dxf", "talvex.dat"}));
 }
 
@@ -185,13 +185,14 @@ TEST(TalvexInTerminal, QuitWithoutAnAlternateScreenLeavesTheTerminalInItsOwnColo
   ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
   s.expect_terminal_given_back("QUIT");
-  const std::string sent = ReadFileBytes(sent_path);
+  const std::string sent = testbench::ReadFileBytes(sent_path);
   // linux: sgr0 is ESC [ m SI, clear ESC [ H ESC [ J.
   const size_t clear = sent.rfind("\x1b[H\x1b[J");
   ASSERT_NE(clear, std::string::npos);
   EXPECT_EQ(sent.rfind("\x1b[m\x0f", clear), clear - 4) << "no sgr0 just before the last clear";
   // After it only sequences, then the shell's line.
-  EXPECT_EQ(tmux::without_sgr(sent.substr(clear)), "EXIT 0\r\n") << testing::PrintToString(sent.substr(clear));
+  EXPECT_EQ(testbench::tmux::without_sgr(sent.substr(clear)), "EXIT 0\r\n")
+      << testing::PrintToString(sent.substr(clear));
   const auto rows = s.cells();
   int coloured = 0;
   for (const auto& row : rows) {
@@ -231,7 +232,7 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
       {"kill-pane in the input window", 0, "kill-pane -t probe", Where::InputWindow, 0},
       {"kill-session in the END confirmation", 0, "kill-session -t probe", Where::EndConfirmation, 0},
   };
-  process::each_at_once(cases, [](const auto& c) {
+  testbench::process::each_at_once(cases, [](const auto& c) {
     Session s;
     s.start();
     ASSERT_TRUE(s.ready()) << c.how << ":\n" << s.pane().screen();
@@ -254,10 +255,11 @@ TEST(TalvexInTerminal, SignalsAndAClosedTerminalEndTheRunWithoutAScript) {
       const std::string socket = s.pane().flag("socket_path");
       const int server = std::atoi(s.pane().flag("pid").c_str());
       s.pane().tmux(c.tmux_kill);
-      EXPECT_TRUE(process::eventually([&] { return server > 0 && process::ended(server); }, 10.0)) << c.how;
+      EXPECT_TRUE(testbench::process::eventually([&] { return server > 0 && testbench::process::ended(server); }, 10.0))
+          << c.how;
       if (!socket.empty()) ::unlink(socket.c_str());
     }
-    EXPECT_TRUE(process::eventually([&] { return process::ended(pid); }, 10.0))
+    EXPECT_TRUE(testbench::process::eventually([&] { return testbench::process::ended(pid); }, 10.0))
         << c.how << ": pid " << pid << " still runs";
     EXPECT_EQ(s.entries(), std::set<std::string>{"talvex.dat"}) << c.how;
   });
@@ -270,7 +272,8 @@ TEST(TalvexInTerminal, ReadOnlyFolderAtEndKeepsTheOldScript) {
   REQUIRE_TMUX();
   std::string runner;
   if (::geteuid() == 0) {
-    if (shell::run("command -v setpriv").empty()) GTEST_SKIP() << "running as root and setpriv is not installed";
+    if (testbench::shell::run("command -v setpriv").empty())
+      GTEST_SKIP() << "running as root and setpriv is not installed";
     runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   }
   Session s;
@@ -295,7 +298,7 @@ TEST(TalvexInTerminal, ReadOnlyFolderAtEndKeepsTheOldScript) {
   EXPECT_NE(s.pane().screen().find("talvex: $$$.lsp: Permission denied\nEXIT 1\n"), std::string::npos)
       << s.pane().screen();
   s.expect_terminal_given_back("read-only folder");
-  EXPECT_EQ(ReadFileBytes(s.script()), old_script);
+  EXPECT_EQ(testbench::ReadFileBytes(s.script()), old_script);
   EXPECT_EQ(s.entries(), (std::set<std::string>{"$$$.lsp", "talvex.dat"}));
 }
 
@@ -312,7 +315,7 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
   std::string scripts[std::size(cases)];
   std::vector<std::vector<Cell>> screens[std::size(cases)];
   const std::string junk = "junk\r\n\x01\x02\r\n(((\r\n";
-  process::each_at_once(cases, [&](const auto& c) {
+  testbench::process::each_at_once(cases, [&](const auto& c) {
     const std::size_t i = static_cast<std::size_t>(&c - cases);
     Session s;
     s.start();
@@ -330,7 +333,7 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
     ASSERT_TRUE(s.end_box()) << c.how;
     ASSERT_TRUE(s.press("Enter")) << s.pane().screen();
     ASSERT_TRUE(s.exited(0)) << c.how << ":\n" << s.pane().screen();
-    scripts[i] = ReadFileBytes(s.script());
+    scripts[i] = testbench::ReadFileBytes(s.script());
     if (c.change == Change::None) {
       EXPECT_EQ(SetvarCalls(s.script()), (std::vector<std::pair<std::string, std::string>>{{"cmdecho", "0"}}));
     }
@@ -340,7 +343,7 @@ TEST(TalvexInTerminal, ValuesFileRemovedOrReplacedDuringTheRunChangesNothing) {
     if (c.change == Change::Replaced) {
       struct stat after {};
       ASSERT_EQ(::stat(values.c_str(), &after), 0);
-      EXPECT_EQ(ReadFileBytes(values), junk);
+      EXPECT_EQ(testbench::ReadFileBytes(values), junk);
       EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
       EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
@@ -379,8 +382,9 @@ TEST(TalvexInTerminal, TerminalShrunkUnderADialogComesBackExactly) {
     ASSERT_TRUE(s.pane().shows("The terminal is too small.")) << shrink.dialog << ":\n" << s.pane().screen();
     EXPECT_TRUE(s.pane().shows(size + ": at least 80 x 24 is needed.")) << shrink.dialog << ":\n" << s.pane().screen();
     s.pane().tmux("resize-window -t probe -x 80 -y 25");
-    EXPECT_TRUE(process::eventually([&] { return without_clock(s.cells()) == exact; }))
-        << shrink.dialog << ":\n" << s.pane().screen();
+    EXPECT_TRUE(testbench::process::eventually([&] { return without_clock(s.cells()) == exact; }))
+        << shrink.dialog << ":\n"
+        << s.pane().screen();
     EXPECT_EQ(cursor_of(s.pane()), cursor) << shrink.dialog;
 
     if (std::string(shrink.dialog) == "input window") {
@@ -404,7 +408,7 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
     const char* environment;
     bool has_mouse;
   } cases[] = {{"TERM=tmux-256color NO_COLOR=1", true}, {"TERM=vt100", false}};
-  process::each_at_once(cases, [](const auto& c) {
+  testbench::process::each_at_once(cases, [](const auto& c) {
     Session s;
     s.monochrome();
     s.start(c.environment);
@@ -433,7 +437,8 @@ TEST(TalvexInTerminal, MonochromeTerminalsShowTheMonochromeAdaptersAttributes) {
     EXPECT_TRUE(plain(banner) && banner.glyph == "T") << c.environment;
     // The clock writes to the monochrome adapter's memory too: it runs.
     const std::string time = s.text(4, 12, 10);
-    EXPECT_TRUE(process::eventually([&] { return s.text(4, 12, 10) != time; }, 3.0)) << c.environment << ": " << time;
+    EXPECT_TRUE(testbench::process::eventually([&] { return s.text(4, 12, 10) != time; }, 3.0))
+        << c.environment << ": " << time;
 
     ASSERT_TRUE(s.bar_after("a", "aflags")) << c.environment;
     ASSERT_TRUE(s.edit("aflags", "7")) << c.environment << ":\n" << s.pane().screen();
@@ -494,9 +499,9 @@ TEST(TalvexInTerminal, BracketedPasteIntoTheLimmaxFieldIsKeptWhole) {
   ASSERT_TRUE(s.pick("limmax"));
   ASSERT_TRUE(s.key("Enter", [&] { return s.input_window_on("limmax"); })) << s.pane().screen();
   ASSERT_TRUE(s.wait_reading());
-  s.pane().tmux("set-buffer -b talven " + shell::quote("12.5,7.25\n"));
+  s.pane().tmux("set-buffer -b talven " + testbench::shell::quote("12.5,7.25\n"));
   s.pane().tmux("paste-buffer -p -b talven -t probe");
-  ASSERT_TRUE(process::eventually([&] { return s.field() == "12.5,7.25"; })) << s.pane().screen();
+  ASSERT_TRUE(testbench::process::eventually([&] { return s.field() == "12.5,7.25"; })) << s.pane().screen();
   EXPECT_TRUE(s.input_window_on("limmax"));
   ASSERT_TRUE(s.key("Enter", [&] { return !s.input_window_on("limmax") && s.value() == "12.5,7.25"; }))
       << s.pane().screen();

@@ -18,8 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tmux::Cell;
-using tmux::trimmed;
+using testbench::tmux::Cell;
+using testbench::tmux::trimmed;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 const std::string Talguide = TALVEN_BINARY_DIR "/talguide/talguide";
@@ -47,14 +47,14 @@ class TalvexRun {
   // `record`: every byte the program sends is kept (sent()), from the first on.
   TalvexRun(int columns, int rows, const std::string& environment = "LANG=C.UTF-8 TERM=tmux-256color",
             bool record = false) {
-    s_.run("cd " + shell::quote(s_.work()) + "; env " + environment + " " + shell::quote(Talvex), "talvex", columns,
-           rows, record ? s_.dir() + "/sent" : "");
+    s_.run("cd " + testbench::shell::quote(s_.work()) + "; env " + environment + " " + testbench::shell::quote(Talvex),
+           "talvex", columns, rows, record ? s_.dir() + "/sent" : "");
   }
-  std::string sent() const { return ReadFileBytes(s_.dir() + "/sent"); }
-  tmux::Pane& pane() { return s_.pane(); }
-  tmux::Session& session() { return s_; }
+  std::string sent() const { return testbench::ReadFileBytes(s_.dir() + "/sent"); }
+  testbench::tmux::Pane& pane() { return s_.pane(); }
+  testbench::tmux::Session& session() { return s_; }
   std::string work() const { return s_.work(); }
-  Rows cells() { return tmux::cells_of(s_.pane().screen_with_attributes()); }
+  Rows cells() { return testbench::tmux::cells_of(s_.pane().screen_with_attributes()); }
   // Text of the screen's row and columns (1-based), the screen at (left, top).
   std::string text(int row, int column, int count, int left = 0, int top = 0) {
     const Rows rows = cells();
@@ -75,21 +75,22 @@ class TalvexRun {
       if (pr >= rows.size() || rows[pr].size() < static_cast<size_t>(left + 79)) continue;
       // A cell of the item, in the bar's colours when the item is the bar.
       const Cell& a = rows[pr][static_cast<size_t>(left + items.left)];
-      if (a.fg != tmux::TerminalColour[1] || a.bg != tmux::TerminalColour[7]) continue;
+      if (a.fg != testbench::tmux::TerminalColour[1] || a.bg != testbench::tmux::TerminalColour[7]) continue;
       return trimmed(text(row, items.left, items.width, left, top));
     }
     return "";
   }
   bool key(const std::string& name, const std::function<bool()>& effect) { return s_.key(name, effect); }
   bool ready(int left = 0, int top = 0) {
-    return process::eventually([&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
+    return testbench::process::eventually(
+        [&] { return bar(left, top) == "\u250C" + std::string() + Line10 + "\u2510"; });
   }
   bool exited(int status) { return s_.exited(status); }
 
   static const std::string Line10;
 
  private:
-  tmux::Session s_;
+  testbench::tmux::Session s_;
 };
 
 const std::string TalvexRun::Line10 = [] {
@@ -122,8 +123,9 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
   s.pane().tmux("resize-window -t probe -x 80 -y 25");
   EXPECT_TRUE(s.pane().shows("Pick a variable for its help")) << s.pane().screen();
   s.pane().tmux("resize-window -t probe -x 80 -y 24");
-  EXPECT_TRUE(process::eventually([&] { return s.pane().screen().find("Pick a variable") == std::string::npos; }))
-      << s.pane().screen();
+  EXPECT_TRUE(testbench::process::eventually([&] {
+    return s.pane().screen().find("Pick a variable") == std::string::npos;
+  })) << s.pane().screen();
 
   ASSERT_TRUE(s.key("Home", [&] { return s.ready(); }));
   for (int i = 1; i < EndRow; ++i) {
@@ -135,7 +137,7 @@ TEST(TerminalScreen, TalvexAt80x24PicksEditsAndEnds) {
       << s.pane().screen();
   ASSERT_TRUE(s.session().press("Enter"));
   ASSERT_TRUE(s.exited(0)) << s.pane().screen();
-  EXPECT_NE(ReadFileBytes(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
+  EXPECT_NE(testbench::ReadFileBytes(s.work() + "/$$$.lsp").find("(setvar \"cmdecho\" 0)"), std::string::npos);
 }
 
 // TALGUIDE's rows at 80 x 24 are those it shows at 80 x 25; it pages and ends there.
@@ -144,10 +146,10 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
   std::vector<Rows> pages[2];
   const int heights[2] = {25, 24};
   const int runs[2] = {0, 1};
-  process::each_at_once(runs, [&](const int i) {
-    tmux::Session s;
-    tmux::Pane& pane = s.pane();
-    s.run("env LANG=C.UTF-8 TERM=tmux-256color " + shell::quote(Talguide), "talguide", 80, heights[i]);
+  testbench::process::each_at_once(runs, [&](const int i) {
+    testbench::tmux::Session s;
+    testbench::tmux::Pane& pane = s.pane();
+    s.run("env LANG=C.UTF-8 TERM=tmux-256color " + testbench::shell::quote(Talguide), "talguide", 80, heights[i]);
     for (int page = 0; page < 3; ++page) {
       if (page > 0) {
         ASSERT_TRUE(s.press("PageDown")) << pane.screen();
@@ -158,8 +160,8 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
       // second and more, for two may fall within one step of the opening slide. The blank
       // screen before the first page is drawn in the program's colours, so it is told by
       // its characters.
-      ASSERT_TRUE(process::eventually([&] {
-        const Rows now = screen_at(tmux::cells_of(pane.screen_with_attributes()), 0, 0, 24);
+      ASSERT_TRUE(testbench::process::eventually([&] {
+        const Rows now = screen_at(testbench::tmux::cells_of(pane.screen_with_attributes()), 0, 0, 24);
         const bool blank = std::all_of(now.begin(), now.end(), [](const std::vector<Cell>& row) {
           return std::all_of(row.begin(), row.end(), [](const Cell& cell) { return cell.glyph == " "; });
         });
@@ -167,7 +169,9 @@ TEST(TerminalScreen, TalguideAt80x24PagesAndEnds) {
         const bool steady = same >= 5 && !blank && (pages[i].empty() || now != pages[i].back());
         shown = now;
         return steady;
-      })) << heights[i] << " rows, page " << page << ":\n" << pane.screen();
+      })) << heights[i]
+          << " rows, page " << page << ":\n"
+          << pane.screen();
       pages[i].push_back(shown);
     }
     ASSERT_TRUE(s.press("Escape"));
@@ -184,7 +188,8 @@ TEST(TerminalScreen, LargeTerminalShowsTheScreenCentred) {
   ASSERT_TRUE(s.ready()) << s.pane().screen();
   const Rows exact = screen_at(s.cells(), 0, 0);
   s.pane().tmux("resize-window -t probe -x 132 -y 43");
-  ASSERT_TRUE(process::eventually([&] { return screen_at(s.cells(), 26, 9) == exact; })) << s.pane().screen();
+  ASSERT_TRUE(testbench::process::eventually([&] { return screen_at(s.cells(), 26, 9) == exact; }))
+      << s.pane().screen();
   const Rows pane = s.cells();
   for (size_t r = 0; r < 43; ++r) {
     for (size_t c = 0; r < pane.size() && c < pane[r].size(); ++c) {
@@ -222,7 +227,7 @@ TEST(TerminalScreen, HelpPanelInTheCgasColoursOn256Colours) {
   REQUIRE_TMUX();
   TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=tmux-256color", true);
   ASSERT_TRUE(s.ready()) << s.pane().screen();
-  ASSERT_TRUE(process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  ASSERT_TRUE(testbench::process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
   const std::string bytes = s.sent();
   EXPECT_NE(bytes.find("38;5;227;48;5;248m"), std::string::npos);
   EXPECT_EQ(bytes.find("\x1b[93;47m"), std::string::npos);
@@ -236,7 +241,7 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
   REQUIRE_TMUX();
   TalvexRun s(80, 25, "LANG=C.UTF-8 TERM=xterm", true);
   ASSERT_TRUE(s.ready()) << s.pane().screen();
-  ASSERT_TRUE(process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
+  ASSERT_TRUE(testbench::process::eventually([&] { return s.sent().find("Help") != std::string::npos; }));
   EXPECT_NE(s.sent().find("\x1bP+q436f\x1b\\"), std::string::npos) << "the colour count was not asked";
   EXPECT_NE(s.sent().find("\x1b]4;255;?\x1b\\"), std::string::npos) << "palette entry 255 was not asked";
   const std::string bar = s.bar();
@@ -251,10 +256,10 @@ TEST(TerminalScreen, TerminalThatAnswers256ColoursIsRepaintedInTheCgasColours) {
   EXPECT_EQ(s.sent().find("38;5;"), std::string::npos) << "16 colours are the entry's own";
 
   s.pane().literal("\x1bP1+r436f=323536\x1b\\");
-  ASSERT_TRUE(process::eventually([&] { return s.sent().find("38;5;227;48;5;248m") != std::string::npos; }));
-  ASSERT_TRUE(process::eventually([&] { return !help_cell().bold; })) << s.pane().screen();
-  EXPECT_EQ(help_cell().fg, tmux::TerminalColour[14]);
-  EXPECT_EQ(help_cell().bg, tmux::TerminalColour[7]);
+  ASSERT_TRUE(testbench::process::eventually([&] { return s.sent().find("38;5;227;48;5;248m") != std::string::npos; }));
+  ASSERT_TRUE(testbench::process::eventually([&] { return !help_cell().bold; })) << s.pane().screen();
+  EXPECT_EQ(help_cell().fg, testbench::tmux::TerminalColour[14]);
+  EXPECT_EQ(help_cell().bg, testbench::tmux::TerminalColour[7]);
   EXPECT_EQ(s.bar(), second) << "an answer moved the bar";
 }
 

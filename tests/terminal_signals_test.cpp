@@ -22,8 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using process::eventually;
-using shell::quote;
+using testbench::process::eventually;
+using testbench::shell::quote;
 
 const std::string Probe = TALVEN_BINARY_DIR "/tests/console_probe";
 
@@ -39,7 +39,7 @@ std::string key_line(int number, const char* code) {
 // about one time in three, so five rounds in a row catch it.
 TEST(TerminalSignals, CtrlZAndFgUnderAWrapperShellResumeEveryTimeWithTheScreenRedrawn) {
   REQUIRE_TMUX();
-  tmux::Pane pane;
+  testbench::tmux::Pane pane;
   const std::string& dir = pane.dir();
   pane.start("PS1='$ ' exec bash --norc --noprofile -i");
   ASSERT_TRUE(pane.shows("$")) << pane.screen();
@@ -67,7 +67,7 @@ TEST(TerminalSignals, CtrlZAndFgUnderAWrapperShellResumeEveryTimeWithTheScreenRe
         << "round " << round << ": not redrawn\n" << pane.screen();
     EXPECT_EQ(pane.flag("alternate_on"), "1") << "round " << round;
     EXPECT_EQ(pane.flag("mouse_any_flag"), "1") << "round " << round;
-    EXPECT_EQ(ReadFileBytes(stopped), ReadFileBytes(dir + "/before")) << "round " << round;
+    EXPECT_EQ(testbench::ReadFileBytes(stopped), testbench::ReadFileBytes(dir + "/before")) << "round " << round;
     pane.keys("Up");
     ASSERT_TRUE(pane.shows(key_line(++keys, "4800"))) << "round " << round << ":\n" << pane.screen();
   }
@@ -92,13 +92,13 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
       // SIGSEGV, SIGBUS and SIGFPE over and end with their own status.)
       {"SIGQUIT", SIGQUIT},     {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},
   };
-  std::vector<std::unique_ptr<tmux::Pane>> panes;
+  std::vector<std::unique_ptr<testbench::tmux::Pane>> panes;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    auto& pane = *panes.emplace_back(std::make_unique<tmux::Pane>());
+    auto& pane = *panes.emplace_back(std::make_unique<testbench::tmux::Pane>());
     pane.start_with_snapshots("ulimit -c 0; env LANG=C.UTF-8 TERM=tmux-256color " + Probe);
   }
   for (size_t i = 0; i < panes.size(); ++i) {
-    tmux::Pane& pane = *panes[i];
+    testbench::tmux::Pane& pane = *panes[i];
     const auto& c = cases[i];
     ASSERT_TRUE(pane.shows("READY")) << c.name << ":\n" << pane.screen();
     EXPECT_EQ(pane.flag("alternate_on"), "1") << c.name;
@@ -109,12 +109,12 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
     ::kill(pid, c.number);
   }
   for (size_t i = 0; i < panes.size(); ++i) {
-    tmux::Pane& pane = *panes[i];
+    testbench::tmux::Pane& pane = *panes[i];
     const auto& c = cases[i];
     EXPECT_TRUE(pane.shows("EXIT " + std::to_string(128 + c.number) + "\n")) << c.name << ":\n" << pane.screen();
     const std::string after = pane.dir() + "/after";
-    ASSERT_TRUE(eventually([&] { return !ReadFileBytes(after).empty(); })) << c.name;
-    EXPECT_EQ(ReadFileBytes(after), ReadFileBytes(pane.dir() + "/before")) << c.name;
+    ASSERT_TRUE(eventually([&] { return !testbench::ReadFileBytes(after).empty(); })) << c.name;
+    EXPECT_EQ(testbench::ReadFileBytes(after), testbench::ReadFileBytes(pane.dir() + "/before")) << c.name;
     EXPECT_EQ(pane.flag("alternate_on"), "0") << c.name;
     EXPECT_EQ(pane.flag("mouse_any_flag"), "0") << c.name;
     EXPECT_EQ(pane.flag("mouse_sgr_flag"), "0") << c.name;
@@ -127,17 +127,18 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
 // (With 4, UBSan's own check of the console object already finds no descriptor left.)
 TEST(TerminalSignals, OutOfDescriptorsIsNamedAsTheReason) {
   REQUIRE_TMUX();
-  std::vector<std::unique_ptr<tmux::Pane>> panes;
+  std::vector<std::unique_ptr<testbench::tmux::Pane>> panes;
   const int limits[] = {5, 6};
   for (int limit : limits) {
-    auto& pane = *panes.emplace_back(std::make_unique<tmux::Pane>());
+    auto& pane = *panes.emplace_back(std::make_unique<testbench::tmux::Pane>());
     pane.start("sh -c " + quote("ulimit -n " + std::to_string(limit) + "; exec env TERM=tmux-256color " + Probe) +
                " 2> " + pane.dir() + "/err; echo \"EXIT $?\"; exec sleep 600");
   }
   for (size_t i = 0; i < panes.size(); ++i) {
-    tmux::Pane& pane = *panes[i];
+    testbench::tmux::Pane& pane = *panes[i];
     EXPECT_TRUE(pane.shows("EXIT 1")) << "ulimit -n " << limits[i] << ":\n" << pane.screen();
-    EXPECT_EQ(ReadFileBytes(pane.dir() + "/err"), "console_probe: cannot set up the terminal (Too many open files)\n")
+    EXPECT_EQ(testbench::ReadFileBytes(pane.dir() + "/err"),
+              "console_probe: cannot set up the terminal (Too many open files)\n")
         << "ulimit -n " << limits[i];
   }
 }
@@ -147,7 +148,7 @@ TEST(TerminalSignals, OutOfDescriptorsIsNamedAsTheReason) {
 // write leaves one whole $$$.lsp and no temporary file beside it. Without them the first
 // tick ends the process in the middle of a write.
 TEST(TerminalSignals, SignalsDuringTheScriptWriteLeaveAWholeScriptAndNoTemporaryFile) {
-  const TempFolder folder("talven-signals");
+  const testbench::TempFolder folder("talven-signals");
   const fs::path& dir = folder.path();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -162,7 +163,7 @@ TEST(TerminalSignals, SignalsDuringTheScriptWriteLeaveAWholeScriptAndNoTemporary
       } catch (...) {
         ::_exit(4);
       }
-      if (ReadFileBytes("$$$.lsp") != whole) ::_exit(5);
+      if (testbench::ReadFileBytes("$$$.lsp") != whole) ::_exit(5);
       if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) ::_exit(6);
     }
     ::_exit(pc::terminal_signals::pending_close() == 0 ? 7 : 0);

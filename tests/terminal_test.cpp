@@ -21,8 +21,8 @@ namespace {
 
 const std::string Probe = TALVEN_BINARY_DIR "/tests/console_probe";
 
-using namespace tmux;
-using process::eventually;
+using namespace testbench::tmux;
+using testbench::process::eventually;
 
 // The probe between two snapshots of the tty's modes; the pane stays afterwards. True
 // once the probe shows its screen.
@@ -175,13 +175,14 @@ TEST(TerminalConsole, EveryEndGivesTheTerminalBack) {
     ASSERT_TRUE(start_probe(pane, "TERM=tmux-256color")) << c.how << ":\n" << pane.screen();
     const std::string& dir = pane.dir();
     const std::string output = dir + "/output";
-    pane.tmux("pipe-pane -t probe " + shell::quote("cat >> " + output));
+    pane.tmux("pipe-pane -t probe " + testbench::shell::quote("cat >> " + output));
 
     // The run changed all there is to change: alternate screen, mouse, a visible cursor
     // in the insert shape.
     pane.keys("i");
     EXPECT_TRUE(eventually([&] { return pane.flag("cursor_flag") == "1"; })) << c.how;
-    EXPECT_TRUE(eventually([&] { return ReadFileBytes(output).find("\x1b[3 q") != std::string::npos; })) << c.how;
+    EXPECT_TRUE(eventually([&] { return testbench::ReadFileBytes(output).find("\x1b[3 q") != std::string::npos; }))
+        << c.how;
     EXPECT_EQ(pane.flag("alternate_on"), "1") << c.how;
     EXPECT_EQ(pane.flag("mouse_any_flag"), "1") << c.how;
     pane.keys("h");
@@ -195,13 +196,13 @@ TEST(TerminalConsole, EveryEndGivesTheTerminalBack) {
       pane.keys(c.keys);
     }
     ASSERT_TRUE(pane.shows(c.exit_line)) << c.how << ":\n" << pane.screen();
-    ASSERT_TRUE(eventually([&] { return !ReadFileBytes(dir + "/after").empty(); })) << c.how;
-    EXPECT_EQ(ReadFileBytes(dir + "/after"), ReadFileBytes(dir + "/before")) << c.how;
+    ASSERT_TRUE(eventually([&] { return !testbench::ReadFileBytes(dir + "/after").empty(); })) << c.how;
+    EXPECT_EQ(testbench::ReadFileBytes(dir + "/after"), testbench::ReadFileBytes(dir + "/before")) << c.how;
     EXPECT_EQ(pane.flag("alternate_on"), "0") << c.how;
     EXPECT_EQ(pane.flag("mouse_any_flag"), "0") << c.how;
     EXPECT_EQ(pane.flag("mouse_sgr_flag"), "0") << c.how;
     EXPECT_EQ(pane.flag("cursor_flag"), "1") << c.how;
-    const std::string sent = ReadFileBytes(output);
+    const std::string sent = testbench::ReadFileBytes(output);
     EXPECT_NE(sent.find("\x1b[0 q", sent.find("\x1b[3 q")), std::string::npos) << c.how << ": cursor shape not reset";
   }
 }
@@ -247,7 +248,7 @@ TEST(TerminalConsole, CtrlZGivesTheTerminalBackAndResumingRedraws) {
   EXPECT_TRUE(eventually([&] { return pane.screen_with_attributes() == exact; })) << pane.screen();
   EXPECT_EQ(pane.flag("alternate_on"), "1");
   EXPECT_EQ(pane.flag("mouse_any_flag"), "1");
-  EXPECT_EQ(ReadFileBytes(dir + "/stopped"), ReadFileBytes(dir + "/before"));
+  EXPECT_EQ(testbench::ReadFileBytes(dir + "/stopped"), testbench::ReadFileBytes(dir + "/before"));
   pane.keys("Up");
   EXPECT_TRUE(pane.shows("KEY #002 4800")) << pane.screen();
   pane.keys("q");
@@ -256,7 +257,7 @@ TEST(TerminalConsole, CtrlZGivesTheTerminalBackAndResumingRedraws) {
 
 TEST(TerminalConsole, RefusesToRunWithoutATerminal) {
   int status = -1;
-  const std::string message = shell::run(Probe + " < /dev/null 2>&1 >/dev/null", &status);
+  const std::string message = testbench::shell::run(Probe + " < /dev/null 2>&1 >/dev/null", &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(message.rfind("console_probe: not a terminal", 0), 0u) << message;
 
@@ -274,7 +275,7 @@ TEST(TerminalConsole, RefusesToRunWithoutATerminal) {
     const std::string err = pane.dir() + "/err";
     pane.start("env " + std::string(c.term) + " " + Probe + " 2> " + err + "; echo \"EXIT $?\"; exec sleep 600");
     EXPECT_TRUE(pane.shows("EXIT 1")) << c.term << ":\n" << pane.screen();
-    EXPECT_EQ(ReadFileBytes(err).rfind(c.says, 0), 0u) << ReadFileBytes(err);
+    EXPECT_EQ(testbench::ReadFileBytes(err).rfind(c.says, 0), 0u) << testbench::ReadFileBytes(err);
   }
 }
 

@@ -42,13 +42,13 @@ std::string values_with_aflags(const std::string& aflags) {
 }
 
 // aflags as the TALVEX in `s` shows it once picked: which request it serves.
-std::string shown_aflags(tmux::Session& s) {
+std::string shown_aflags(testbench::tmux::Session& s) {
   if (!s.bar_after("a", "aflags") || !s.pick("aflags")) return "";
   return s.value();
 }
 
 // ucsicon, the last variable, edited to 2: the letter u twice from the top of the list.
-bool edit_ucsicon(tmux::Session& s) {
+bool edit_ucsicon(testbench::tmux::Session& s) {
   return s.bar_after("u", "ucsfollow") && s.bar_after("u", "ucsicon") && s.edit("ucsicon", "2");
 }
 
@@ -56,7 +56,7 @@ bool edit_ucsicon(tmux::Session& s) {
 std::string fuse_missing(const std::string& program) {
   if (::access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse cannot be opened here";
   int status = -1;
-  shell::run("command -v " + program + " >/dev/null 2>&1", &status);
+  testbench::shell::run("command -v " + program + " >/dev/null 2>&1", &status);
   return status == 0 ? "" : program + " is not installed (tools/deps.sh test installs it)";
 }
 
@@ -64,13 +64,13 @@ std::string fuse_missing(const std::string& program) {
 class FuseMount {
  public:
   FuseMount(const std::string& command, const std::string& point) : point_(point) {
-    said_ = shell::run(command + " 2>&1", &status_);
+    said_ = testbench::shell::run(command + " 2>&1", &status_);
     struct stat at {}, above {};
     mounted_ = status_ == 0 && ::stat(point.c_str(), &at) == 0 &&
                ::stat(fs::path(point).parent_path().c_str(), &above) == 0 && at.st_dev != above.st_dev;
   }
   ~FuseMount() {
-    if (mounted_) shell::run("fusermount -u -z " + shell::quote(point_) + " 2>&1");
+    if (mounted_) testbench::shell::run("fusermount -u -z " + testbench::shell::quote(point_) + " 2>&1");
   }
   FuseMount(const FuseMount&) = delete;
   FuseMount& operator=(const FuseMount&) = delete;
@@ -97,7 +97,7 @@ class WatchMode : public ::testing::Test {
   std::string drawing() const { return s_.dir() + "/drawing"; }
   // How often `line` is a whole line of the pane of `s` (the fixture's by default) and its
   // history, wrapped lines joined.
-  int lines(const std::string& line, tmux::Session* s = nullptr) {
+  int lines(const std::string& line, testbench::tmux::Session* s = nullptr) {
     std::istringstream screen((s != nullptr ? *s : s_).pane().tmux("capture-pane -p -J -S - -t probe"));
     int count = 0;
     for (std::string text; std::getline(screen, text);) {
@@ -107,11 +107,11 @@ class WatchMode : public ::testing::Test {
     return count;
   }
   bool shows_lines(const std::string& line, int count) {
-    return process::eventually([&] { return lines(line) == count; }, 10.0);
+    return testbench::process::eventually([&] { return lines(line) == count; }, 10.0);
   }
   // Clock ticks of CPU the process has used.
   static long cpu_ticks(int pid) {
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = testbench::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     long ticks = 0;
@@ -124,8 +124,8 @@ class WatchMode : public ::testing::Test {
   // for half a second or more (or for ever), or ppoll(2), whose time /proc does not show. A
   // loop that looked again and again would be running, or waiting a moment each time.
   static bool waits_long(int pid, std::string& call) {
-    if (!process::blocked_reading(pid)) return false;
-    call = ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
+    if (!testbench::process::blocked_reading(pid)) return false;
+    call = testbench::ReadFileBytes("/proc/" + std::to_string(pid) + "/syscall");
     std::istringstream fields(call);
     long number = -1;
     std::string fds, count, timeout;
@@ -138,7 +138,7 @@ class WatchMode : public ::testing::Test {
 #endif
     return number == SYS_ppoll;
   }
-  tmux::Session s_;
+  testbench::tmux::Session s_;
 };
 
 TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
@@ -150,7 +150,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
   // Waiting is one blocking call at a time, which uses no CPU until the folder changes or
   // the next look at its name is due.
   std::string call;
-  EXPECT_TRUE(process::eventually([&] { return waits_long(watcher, call); })) << call;
+  EXPECT_TRUE(testbench::process::eventually([&] { return waits_long(watcher, call); })) << call;
 
   // A talvex.dat cut short: TALVEX says why, and the watch goes on.
   write_request(drawing(), "0\r\n1\r\n2\r\n");
@@ -164,7 +164,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
   ASSERT_TRUE(s_.leave(true)) << s_.screen();
   ASSERT_TRUE(shows_lines("END: the changes are in $$$.LSP; press Return in AutoCAD", 1)) << s_.screen();
   ASSERT_TRUE(shows_lines(waiting, 3)) << s_.screen();
-  const std::string script = ReadFileBytes(drawing() + "/$$$.LSP");
+  const std::string script = testbench::ReadFileBytes(drawing() + "/$$$.LSP");
   EXPECT_NE(script.find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos) << script;
   EXPECT_FALSE(fs::exists(drawing() + "/$$$.lsp")) << "one script, under the name DOS knows";
 
@@ -175,7 +175,7 @@ TEST_F(WatchMode, ServesRequestsInARowPastABadOneUntilCtrlC) {
   ASSERT_TRUE(s_.leave(false)) << s_.screen();
   ASSERT_TRUE(shows_lines("QUIT: nothing saved; press Return in AutoCAD", 1)) << s_.screen();
   ASSERT_TRUE(shows_lines(waiting, 4)) << s_.screen();
-  EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
+  EXPECT_EQ(testbench::ReadFileBytes(drawing() + "/$$$.LSP"), testbench::TalhPlaceholder());
 
   s_.pane().keys("C-c");
   ASSERT_TRUE(s_.exited(0)) << s_.screen();
@@ -194,7 +194,7 @@ TEST_F(WatchMode, SigtermWhileEditingEndsAsTalvexAloneDoes) {
   ::kill(s_.pid(), SIGTERM);
   ASSERT_TRUE(s_.exited(143)) << s_.screen();
   s_.expect_terminal_given_back("SIGTERM");
-  EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
+  EXPECT_EQ(testbench::ReadFileBytes(drawing() + "/$$$.LSP"), testbench::TalhPlaceholder());
 }
 
 // Where inotify is not there (here strace makes it fail), a look at the folder at a steady
@@ -202,12 +202,12 @@ TEST_F(WatchMode, SigtermWhileEditingEndsAsTalvexAloneDoes) {
 TEST_F(WatchMode, WithoutInotifyLooksAtTheFolderFindTheRequest) {
   const std::string strace = "strace -f -e trace=inotify_init1 -e inject=inotify_init1:error=ENOSYS -o ";
   int status = -1;
-  shell::run(strace + "/dev/null true 2>/dev/null", &status);
+  testbench::shell::run(strace + "/dev/null true 2>/dev/null", &status);
   if (status != 0) GTEST_SKIP() << "strace is not installed or may not trace here";
   const std::string trace = s_.dir() + "/trace";
-  start(drawing(), "", strace + shell::quote(trace));
+  start(drawing(), "", strace + testbench::shell::quote(trace));
   ASSERT_TRUE(s_.shows("Waiting for TALH in " + drawing())) << s_.screen();
-  EXPECT_NE(ReadFileBytes(trace).find("ENOSYS"), std::string::npos) << ReadFileBytes(trace);
+  EXPECT_NE(testbench::ReadFileBytes(trace).find("ENOSYS"), std::string::npos) << testbench::ReadFileBytes(trace);
   write_request(drawing(), talh_request::dos_values());
   ASSERT_TRUE(s_.ready()) << s_.screen();
   ASSERT_TRUE(s_.leave(false)) << s_.screen();
@@ -221,7 +221,7 @@ TEST_F(WatchMode, AFolderWrittenUnderneathAFuseMountIsServed) {
   if (const std::string missing = fuse_missing("bindfs"); !missing.empty()) GTEST_SKIP() << missing;
   const std::string shared = s_.dir() + "/shared";
   fs::create_directory(shared);
-  const FuseMount mount("bindfs " + shell::quote(drawing()) + " " + shell::quote(shared), shared);
+  const FuseMount mount("bindfs " + testbench::shell::quote(drawing()) + " " + testbench::shell::quote(shared), shared);
   if (!mount.mounted()) GTEST_SKIP() << "bindfs cannot mount here: " << mount.said();
   start(s_.dir(), "shared");
   ASSERT_TRUE(shows_lines("Waiting for TALH in " + shared + " (Ctrl-C stops)", 1)) << s_.screen();
@@ -230,7 +230,7 @@ TEST_F(WatchMode, AFolderWrittenUnderneathAFuseMountIsServed) {
   ASSERT_TRUE(edit_ucsicon(s_)) << s_.screen();
   ASSERT_TRUE(s_.leave(true)) << s_.screen();
   ASSERT_TRUE(shows_lines("END: the changes are in $$$.LSP; press Return in AutoCAD", 1)) << s_.screen();
-  EXPECT_NE(ReadFileBytes(drawing() + "/$$$.LSP").find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos);
+  EXPECT_NE(testbench::ReadFileBytes(drawing() + "/$$$.LSP").find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos);
   s_.pane().keys("C-c");
   ASSERT_TRUE(s_.exited(0)) << s_.screen();
 }
@@ -244,7 +244,7 @@ TEST_F(WatchMode, EndAfterAnEarlyReturnSaysAutoCadHasGoneOn) {
       "changes reached it and none were saved; type TALH in AutoCAD to make them again";
   for (const bool watched : {true, false}) {
     SCOPED_TRACE(watched ? "talvex --watch" : "talvex by hand");
-    tmux::Session s;
+    testbench::tmux::Session s;
     const std::string folder = s.dir() + "/drawing";
     fs::create_directory(folder);
     write_request(folder, talh_request::dos_values());
@@ -253,10 +253,11 @@ TEST_F(WatchMode, EndAfterAnEarlyReturnSaysAutoCadHasGoneOn) {
     ASSERT_TRUE(edit_ucsicon(s)) << s.screen();
     fs::remove(folder + "/$$$.LSP");
     ASSERT_TRUE(s.leave(true)) << s.screen();
-    ASSERT_TRUE(process::eventually([&] { return lines(gone_on, &s) == 1; })) << s.screen();
+    ASSERT_TRUE(testbench::process::eventually([&] { return lines(gone_on, &s) == 1; })) << s.screen();
     if (watched) {
-      ASSERT_TRUE(process::eventually([&] { return lines("Waiting for TALH in " + folder + " (Ctrl-C stops)", &s) == 2; }))
-          << s.screen();
+      ASSERT_TRUE(testbench::process::eventually([&] {
+        return lines("Waiting for TALH in " + folder + " (Ctrl-C stops)", &s) == 2;
+      })) << s.screen();
     } else {
       ASSERT_TRUE(s.exited(1)) << s.screen();
     }
@@ -269,8 +270,9 @@ TEST_F(WatchMode, EndAfterAnEarlyReturnSaysAutoCadHasGoneOn) {
     ASSERT_TRUE(s.ready()) << s.screen();
     fs::remove(folder + "/$$$.LSP");
     ASSERT_TRUE(s.leave(false)) << s.screen();
-    ASSERT_TRUE(process::eventually([&] { return lines("QUIT: nothing saved; AutoCAD has already gone on", &s) == 1; }))
-        << s.screen();
+    ASSERT_TRUE(testbench::process::eventually([&] {
+      return lines("QUIT: nothing saved; AutoCAD has already gone on", &s) == 1;
+    })) << s.screen();
   }
 }
 
@@ -296,7 +298,7 @@ TEST_F(WatchMode, EachRunServesOneRequestAndIsReportedByWhatItDid) {
   ASSERT_TRUE(s_.leave(true)) << s_.screen();
   // The next run follows at once, past a blank screen between the two; its line and the
   // END's are read once it has ended.
-  ASSERT_TRUE(process::eventually([&] { return s_.screen().find("Variables") == std::string::npos; }));
+  ASSERT_TRUE(testbench::process::eventually([&] { return s_.screen().find("Variables") == std::string::npos; }));
   ASSERT_TRUE(s_.ready()) << s_.screen();
   EXPECT_EQ(shown_aflags(s_), "4");
   ASSERT_TRUE(s_.leave(false)) << s_.screen();
@@ -306,13 +308,13 @@ TEST_F(WatchMode, EachRunServesOneRequestAndIsReportedByWhatItDid) {
             1);
   ASSERT_TRUE(shows_lines(waiting, 4)) << s_.screen();
   EXPECT_EQ(lines("END: the changes are in $$$.LSP; press Return in AutoCAD"), 0);
-  EXPECT_EQ(ReadFileBytes(drawing() + "/$$$.LSP"), TalhPlaceholder());
+  EXPECT_EQ(testbench::ReadFileBytes(drawing() + "/$$$.LSP"), testbench::TalhPlaceholder());
 }
 
 TEST_F(WatchMode, ASecondWatchOnTheFolderSaysOneServesItAlready) {
   start(drawing(), "");
   ASSERT_TRUE(shows_lines("Waiting for TALH in " + drawing() + " (Ctrl-C stops)", 1)) << s_.screen();
-  tmux::Session second;
+  testbench::tmux::Session second;
   second.start_in(drawing(), "TERM=tmux-256color", "", "--watch");
   ASSERT_TRUE(second.exited(1)) << second.screen();
   EXPECT_EQ(lines("talvex: another talvex --watch already serves " + drawing(), &second), 1) << second.screen();
@@ -359,7 +361,7 @@ TEST_F(WatchMode, AFolderThatCannotBeListed) {
   EXPECT_EQ(lines("talvex: cannot list " + locked + ": Permission denied"), 1) << s_.screen();
   ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
 
-  tmux::Session s;
+  testbench::tmux::Session s;
   ASSERT_EQ(::chmod(s.dir().c_str(), 0755), 0);
   const std::string folder = s.dir() + "/drawing";
   fs::create_directory(folder);
@@ -421,11 +423,12 @@ TEST_F(WatchMode, EndWritesTheScriptOnAFatDriveThroughFuse) {
   if (const std::string missing = fuse_missing("fusefat"); !missing.empty()) GTEST_SKIP() << missing;
   int status = -1;
   const std::string image = s_.dir() + "/drive.img";
-  const std::string made = shell::run("mkfs.fat -C " + shell::quote(image) + " 2048 2>&1", &status);
+  const std::string made =
+      testbench::shell::run("mkfs.fat -C " + testbench::shell::quote(image) + " 2048 2>&1", &status);
   if (status != 0) GTEST_SKIP() << "mkfs.fat (dosfstools) cannot make a FAT image: " << made;
   const std::string fat = s_.dir() + "/fat";
   fs::create_directory(fat);
-  const FuseMount mount("fusefat -o rw+ " + shell::quote(image) + " " + shell::quote(fat), fat);
+  const FuseMount mount("fusefat -o rw+ " + testbench::shell::quote(image) + " " + testbench::shell::quote(fat), fat);
   if (!mount.mounted()) GTEST_SKIP() << "fusefat cannot mount here: " << mount.said();
   start(s_.dir(), "fat");
   ASSERT_TRUE(shows_lines("Waiting for TALH in " + fat + " (Ctrl-C stops)", 1)) << s_.screen();
@@ -434,14 +437,15 @@ TEST_F(WatchMode, EndWritesTheScriptOnAFatDriveThroughFuse) {
   ASSERT_TRUE(edit_ucsicon(s_)) << s_.screen();
   ASSERT_TRUE(s_.leave(true)) << s_.screen();
   ASSERT_TRUE(shows_lines("END: the changes are in $$$.LSP; press Return in AutoCAD", 1)) << s_.screen();
-  EXPECT_NE(ReadFileBytes(fat + "/$$$.LSP").find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos);
+  EXPECT_NE(testbench::ReadFileBytes(fat + "/$$$.LSP").find("(setvar \"ucsicon\" 2)\r\n"), std::string::npos);
   s_.pane().keys("C-c");
   ASSERT_TRUE(s_.exited(0)) << s_.screen();
 }
 
 TEST(WatchCommandLine, AnEmptyFolderNameIsRefusedInOneLine) {
   int status = -1;
-  const std::string said = shell::run(shell::quote(Talvex) + " --watch '' 2>&1 </dev/null", &status);
+  const std::string said =
+      testbench::shell::run(testbench::shell::quote(Talvex) + " --watch '' 2>&1 </dev/null", &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(said, "talvex: --watch '': a folder's name cannot be empty (leave it out for this folder)\n");
 }

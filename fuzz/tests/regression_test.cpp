@@ -53,7 +53,7 @@ TEST_P(KeptFuzzInputs, PassEveryCheck) {
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     try {
       target.entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    } catch (const FuzzFinding& finding) {
+    } catch (const testbench::FuzzFinding& finding) {
       ADD_FAILURE() << file << ": " << finding.what();
     }
   }

@@ -12,7 +12,7 @@
 namespace {
 
 // Keys as GETKEY takes them (INT 16h AH=01h, then INT 21h AH=0Ch), until the script ends.
-std::vector<uint16_t> keys_taken(pc::ScriptedConsole& console) {
+std::vector<uint16_t> keys_taken(testbench::ScriptedConsole& console) {
   pc::Machine m(console);
   std::vector<uint16_t> taken;
   try {
@@ -22,7 +22,7 @@ std::vector<uint16_t> keys_taken(pc::ScriptedConsole& console) {
       m.key_flush();
       taken.push_back(code);
     }
-  } catch (const pc::ScriptExhausted&) {
+  } catch (const testbench::ScriptExhausted&) {
   }
   return taken;
 }
@@ -30,7 +30,7 @@ std::vector<uint16_t> keys_taken(pc::ScriptedConsole& console) {
 std::vector<uint16_t> codes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(Keyboard, APasteIsTypedKeyByKeyPastTheFlushAndTypeAheadIsNot) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.together({'7', '5'}).paste("12.5,7.25").together({'x', 'y', 'z'}).key('w');
   EXPECT_EQ(keys_taken(console), codes_of("712.5,7.25xw"));
 }
@@ -38,7 +38,7 @@ TEST(Keyboard, APasteIsTypedKeyByKeyPastTheFlushAndTypeAheadIsNot) {
 // Beyond the BIOS buffer's fifteen keys: a paste is held behind it, not cut at fifteen.
 TEST(Keyboard, ALongPasteIsNotCutAtTheBuffersSize) {
   const std::string text(100, 'p');
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.paste(text);
   EXPECT_EQ(keys_taken(console), codes_of(text));
 }
@@ -51,13 +51,13 @@ TEST(Keyboard, KeysOnlyTheEnhancedKeyboardHasNeverReachTheProgram) {
                                           0x9300, 0xA300, 0x4C00, 0x1C00, 0x0E00, 0x2700, 0xA500};
   const std::vector<uint16_t> kept = {0x2000, 0x1E00, 0x2C00, 0x7800, 0x8100, 0x8300, 0x8400, 0x7300,
                                       0x3B00, 0x4400, 0x0F00, 0x0300, 0x000A, 0x5300};
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   for (uint16_t code : enhanced) console.key(code);
   for (uint16_t code : kept) console.key(code);
   EXPECT_EQ(keys_taken(console), kept);
 
   // Read with AH=00h, behind a waiting enhanced key.
-  pc::ScriptedConsole reader;
+  testbench::ScriptedConsole reader;
   reader.together({0x8D00, 0x9100, 'q'});
   pc::Machine m(reader);
   EXPECT_EQ(m.key_read(), 'q');

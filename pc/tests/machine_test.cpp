@@ -12,16 +12,16 @@
 namespace {
 
 // The scripted console, counting the machine's waits on it.
-struct CountingConsole : pc::ScriptedConsole {
+struct CountingConsole : testbench::ScriptedConsole {
   int polls = 0;
   void poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) override {
     ++polls;
-    ScriptedConsole::poll(deadline_us, want_input, out);
+    testbench::ScriptedConsole::poll(deadline_us, want_input, out);
   }
 };
 
 TEST(Machine, KeyBufferHoldsFifteenAndFlushTakesTypeAhead) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.together({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q'});
   console.key('z');
   pc::Machine m(console);
@@ -32,14 +32,14 @@ TEST(Machine, KeyBufferHoldsFifteenAndFlushTakesTypeAhead) {
   m.key_flush();
   EXPECT_EQ(m.keys_waiting(), 0u);
   EXPECT_EQ(m.key_read(), 'z');
-  EXPECT_THROW(m.key_read(), pc::ScriptExhausted);
+  EXPECT_THROW(m.key_read(), testbench::ScriptExhausted);
 }
 
 // With a handler on the tick, which may change what the screen shows at any tick, a peek
 // waits for the next tick and no longer; with none, whose ticks change nothing, a second.
 TEST(Machine, PeekWithNothingWaitsForTheNextTickNotLonger) {
   for (const bool handler : {true, false}) {
-    pc::ScriptedConsole console;
+    testbench::ScriptedConsole console;
     console.wait_ms(3000).key('x');
     pc::Machine m(console);
     if (handler) m.set_vector(0x1C, pc::InterruptVector{[](void*) {}, nullptr});
@@ -56,14 +56,14 @@ TEST(Machine, PeekWithNothingWaitsForTheNextTickNotLonger) {
 // A scripted wait of no time (0, or less than a microsecond) once stayed at the front of
 // the script for ever, so the program never saw the keys after it.
 TEST(Machine, AScriptedWaitOfNoTimeHoldsNothingUp) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.wait_ms(0).wait_ms(0.0004).key('x');
   pc::Machine m(console);
   EXPECT_EQ(m.key_read(), 'x');
 }
 
 TEST(Machine, TicksFollowLocalTimeAndCallTheVector) {
-  pc::ScriptedConsole console(pc::LocalTime{1992, 5, 5, 3600.0});
+  testbench::ScriptedConsole console(pc::LocalTime{1992, 5, 5, 3600.0});
   console.wait_ms(1000).key('x');
   pc::Machine m(console);
   EXPECT_EQ(m.tick_count(), 65543u);  // 3600 s x 18.2065 ticks a second
@@ -78,7 +78,7 @@ TEST(Machine, TicksFollowLocalTimeAndCallTheVector) {
 // A wait wakes once a tick, one poll each; a tick that writes nothing visible presents
 // nothing, one that writes presents once.
 TEST(Machine, AnIdleTickPresentsNothingAndATickThatWritesPresentsOnce) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.wait_ms(2000).key('x');
   pc::Machine m(console);
   static int ticks = 0;
@@ -142,7 +142,7 @@ TEST(Machine, AKeyWaitSleepsToTheTickThatChangesTheScreen) {
 }
 
 TEST(Machine, MouseTravelBecomesMickeysInChunks) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.mouse_at(10, 10).mouse_at(10, 15).key('x');
   pc::Machine m(console);
   ASSERT_EQ(m.mouse_reset(), 0xFFFF);
@@ -194,7 +194,7 @@ TEST(Machine, MouseTravelIsTakenWithoutSleepingAndThenTheWaitSleepsAgain) {
 }
 
 TEST(Machine, AClickIsSeenHeldOnceThenReleased) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.click(1).key('x');
   pc::Machine m(console);
   m.mouse_reset();
@@ -205,7 +205,7 @@ TEST(Machine, AClickIsSeenHeldOnceThenReleased) {
 }
 
 TEST(Machine, RetraceRunsAtRealRatesAndPresentsEachFrame) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   pc::Machine m(console);
   const int64_t start = m.now_us();
   // Wait for 100 starts of horizontal retrace.
@@ -240,7 +240,7 @@ struct PacedRun {
 
 // A machine whose clock's tick handler notes the time of each tick and writes a cell.
 struct PacedMachine {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   pc::Machine m{console};
   PacedRun run;
   PacedMachine() {
@@ -354,7 +354,7 @@ TEST(Machine, ServedWaitsInARowShowTheSameAsReadByRead) {
 }
 
 TEST(Machine, MonochromeConsoleGivesAMonochromeAdapter) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.set_monochrome(true);
   pc::Machine m(console);
   EXPECT_EQ(m.bios().equipment & 0x30, 0x30);

@@ -47,7 +47,7 @@ void record(void* context) {
   Recorder& r = *static_cast<Recorder*>(context);
   pc::Machine& m = pc::machine();
   const pc::Frame f = m.frame();
-  r.texts.push_back(pc::frame_text(f, ClockRow, ClockColumn, 10));
+  r.texts.push_back(testbench::frame_text(f, ClockRow, ClockColumn, 10));
   r.attributes.push_back(f.attribute(ClockRow, ClockColumn));
   r.ticks.push_back(m.tick_count());
   if (r.scribble) {
@@ -55,7 +55,7 @@ void record(void* context) {
   }
 }
 
-class Clock : public ::testing::Test, protected rig::ScreenRig {
+class Clock : public ::testing::Test, protected testbench::ScreenRig {
  protected:
   void SetUp() override {
     ResetClock();
@@ -65,7 +65,7 @@ class Clock : public ::testing::Test, protected rig::ScreenRig {
     CLOCKSET(hours_24, seconds, interval, row, column, attribute, fast);
   }
   void TearDown() override { CLOCKSWITCH(0); }
-  std::string cells() const { return pc::frame_text(machine.frame(), ClockRow, ClockColumn, 10); }
+  std::string cells() const { return testbench::frame_text(machine.frame(), ClockRow, ClockColumn, 10); }
 
   // The console's virtual clock starts at 10:00:00.
   Recorder recorder;
@@ -94,7 +94,7 @@ TEST_F(Clock, TheUserSeesTheSecondsCountAtRowFourColumnTwelve) {
   machine.key_read();
   std::vector<std::string> shown;
   for (const pc::Frame& f : console.frames()) {
-    const std::string t = pc::frame_text(f, ClockRow, ClockColumn, 10);
+    const std::string t = testbench::frame_text(f, ClockRow, ClockColumn, 10);
     if (t != Blanks && (shown.empty() || shown.back() != t)) shown.push_back(t);
     EXPECT_EQ(f.character(ClockRow, ClockColumn - 1), ' ');
     EXPECT_EQ(f.character(ClockRow, ClockColumn + 10), ' ');

@@ -22,7 +22,7 @@ class Keys : public ::testing::Test {
     ResetWindowParams();
   }
 
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
 };
 
 TEST_F(Keys, TypeAheadIsThrownAwayAndTheNextCallWaitsForANewKey) {
@@ -118,7 +118,7 @@ TEST_F(Keys, AHeldButtonGivesOneKeyAndTheNextCallWaitsForItsRelease) {
 
 TEST_F(Keys, MouseIgnoredWithoutADriverOrInModeZero) {
   for (const bool present : {false, true}) {
-    pc::ScriptedConsole c;
+    testbench::ScriptedConsole c;
     c.set_mouse(present);
     c.click(1).mickeys(0, 90).mickeys(90, 0).click(2).key('a');
     pc::Machine m(c);
@@ -145,7 +145,7 @@ TEST_F(Keys, TenSecondsOfWaitingMakeAboutOnePassATick) {
   EXPECT_GE(passes, 150);
 
   ResetKeys();
-  pc::ScriptedConsole quiet;
+  testbench::ScriptedConsole quiet;
   quiet.wait_ms(10000).key('x');
   pc::Machine unhooked(quiet);
   MOUSEMODE(1);

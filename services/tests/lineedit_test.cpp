@@ -21,7 +21,7 @@ constexpr int Column = 20;
 constexpr int Length = 20;
 using namespace pc::key;
 
-class LineEdit : public ::testing::Test, protected rig::ScreenRig {
+class LineEdit : public ::testing::Test, protected testbench::ScreenRig {
  protected:
   void SetUp() override {
     ResetKeys();
@@ -42,7 +42,7 @@ class LineEdit : public ::testing::Test, protected rig::ScreenRig {
     EDITFIELD(initial, buffer, allowed);
     return buffer;
   }
-  std::string field() const { return pc::frame_text(machine.frame(), Row, Column, Length); }
+  std::string field() const { return testbench::frame_text(machine.frame(), Row, Column, Length); }
   std::string text() const { return field().substr(0, static_cast<size_t>(FieldParams.TextLen)); }
   int cursor_cell() const { return machine.frame().cursor_column - (Column - 1); }
 };
@@ -184,7 +184,7 @@ TEST(LineEditMonochrome, WritesTheMonochromeSegmentWithoutPacing) {
   ResetKeys();
   ResetWindowParams();
   ResetFieldParams();
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.set_monochrome(true);
   console.key(pc::key::End).key('x').key(Enter);
   pc::Machine machine(console);
@@ -197,7 +197,7 @@ TEST(LineEditMonochrome, WritesTheMonochromeSegmentWithoutPacing) {
   const int64_t start = machine.now_us();
   EDITFIELD("abc", buffer, "");
   EXPECT_EQ(machine.now_us(), start);
-  EXPECT_EQ(pc::frame_text(machine.frame(), Row, Column, 5), "abcx ");
+  EXPECT_EQ(testbench::frame_text(machine.frame(), Row, Column, 5), "abcx ");
   EXPECT_EQ(buffer.substr(0, 4), "abcx");
 }
 

@@ -61,7 +61,7 @@ int wiped_prefix(const pc::Frame& f, const std::vector<int>& order, uint8_t attr
 }
 
 TEST(WipeScreen, ClosesLikeBlindsInPassOrderOverAQuarterSecond) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   pc::Machine m(console);
   fill_screen(m);
   m.present();
@@ -108,7 +108,7 @@ TEST(WipeScreen, ClosesLikeBlindsInPassOrderOverAQuarterSecond) {
 }
 
 TEST(WipeScreen, MonochromeAdapterIsWipedAtB000) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.set_monochrome(true);
   pc::Machine m(console);
   fill_screen(m);
@@ -125,7 +125,7 @@ TEST(WipeScreen, MonochromeAdapterIsWipedAtB000) {
 }
 
 TEST(WipeScreen, RowsComeFromTheBiosFields) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   pc::Machine m(console);
   fill_screen(m);
   // A 2000-byte buffer of 80 columns: 12 rows, 120 cells a pass, cells 0 to 959.
@@ -144,7 +144,7 @@ TEST(WipeScreen, RowsComeFromTheBiosFields) {
 }
 
 TEST(Cursor, RestoreGivesBackTheLastSavedShapeAndPosition) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   pc::Machine m(console);
   ResetSavedCursor();
   m.set_cursor_shape(0x0607);

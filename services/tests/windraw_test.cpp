@@ -39,8 +39,8 @@ void open(int index, int top, int left, int width, int height, int shadow, int a
 }
 
 // A PC with the backdrop on its screen and the drawing services as at program start.
-struct Rig : rig::ScreenRig {
-  explicit Rig(bool mono = false) : ScreenRig(mono) {
+struct Rig : testbench::ScreenRig {
+  explicit Rig(bool mono = false) : testbench::ScreenRig(mono) {
     ResetWindowParams();
     ResetWindowDrawing();
     WindowParams.WinDirect = 1;
@@ -148,11 +148,11 @@ TEST(WinDraw, FrameLinesClearTheInsideAndTheWindowIsRecorded) {
   Rig rig;
   open(10, 5, 25, 32, 17, 2, 32, 22);
   const pc::Frame& f = rig.screen();
-  EXPECT_EQ(pc::frame_text(f, 5, 25, 32), "\xC9" + std::string(30, '\xCD') + "\xBB");
+  EXPECT_EQ(testbench::frame_text(f, 5, 25, 32), "\xC9" + std::string(30, '\xCD') + "\xBB");
   for (int row = 6; row <= 20; ++row) {
-    EXPECT_EQ(pc::frame_text(f, row, 25, 32), "\xBA" + std::string(30, ' ') + "\xBA");
+    EXPECT_EQ(testbench::frame_text(f, row, 25, 32), "\xBA" + std::string(30, ' ') + "\xBA");
   }
-  EXPECT_EQ(pc::frame_text(f, 21, 25, 32), "\xC8" + std::string(30, '\xCD') + "\xBC");
+  EXPECT_EQ(testbench::frame_text(f, 21, 25, 32), "\xC8" + std::string(30, '\xCD') + "\xBC");
 
   const WindowTableEntry recorded{5, 23, 34, 18, 32, 32, 22, 2};
   EXPECT_EQ(WindowTable[10], recorded);
@@ -167,11 +167,11 @@ TEST(WinDraw, FrameLinesClearTheInsideAndTheWindowIsRecorded) {
   open(3, 2, 2, 4, 3, 0, 0x71, 1);
   open(4, 2, 10, 4, 3, 0, 0x47, 0);
   const pc::Frame& g = rig.screen();
-  EXPECT_EQ(pc::frame_text(g, 2, 2, 4), "\xDA\xC4\xC4\xBF");
-  EXPECT_EQ(pc::frame_text(g, 3, 2, 4), "\xB3  \xB3");
-  EXPECT_EQ(pc::frame_text(g, 4, 2, 4), "\xC0\xC4\xC4\xD9");
+  EXPECT_EQ(testbench::frame_text(g, 2, 2, 4), "\xDA\xC4\xC4\xBF");
+  EXPECT_EQ(testbench::frame_text(g, 3, 2, 4), "\xB3  \xB3");
+  EXPECT_EQ(testbench::frame_text(g, 4, 2, 4), "\xC0\xC4\xC4\xD9");
   for (int row = 2; row <= 4; ++row) {
-    EXPECT_EQ(pc::frame_text(g, row, 10, 4), "    ");
+    EXPECT_EQ(testbench::frame_text(g, row, 10, 4), "    ");
     EXPECT_EQ(g.attribute(row, 13), 0x47);
   }
 }
@@ -255,7 +255,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   const int16_t row = 2, centred = 100;
   WINPRINT("Help", row, centred);  // from column 8 of the working area
   const pc::Frame& f = rig.screen();
-  EXPECT_EQ(pc::frame_text(f, 8, 18, 4), "Help");
+  EXPECT_EQ(testbench::frame_text(f, 8, 18, 4), "Help");
   EXPECT_EQ(f.character(8, 17), backdrop(8, 17));
   EXPECT_EQ(f.attribute(8, 18), 0x1F);
 
@@ -264,7 +264,7 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   WINPRINT("ABCDEFGHIJ", row, column);
   EXPECT_EQ(p.HotKeyPos, 0);
   const pc::Frame& g = rig.screen();
-  EXPECT_EQ(pc::frame_text(g, 8, 11, 10), "ABCDEFGHIJ");
+  EXPECT_EQ(testbench::frame_text(g, 8, 11, 10), "ABCDEFGHIJ");
   for (int i = 0; i < 10; ++i) EXPECT_EQ(g.attribute(8, 11 + i), i == 1 ? 0x1E : 0x1F);
 
   // Centring only when the text leaves room: 17 of width 20 starts at column 1, 16 at 2.
@@ -274,8 +274,8 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   p.HotKeyPos = 81;
   WINPRINT("0123", title_row, frame_column);
   const pc::Frame& h = rig.screen();
-  EXPECT_EQ(pc::frame_text(h, 5, 10, 19), "0123" + std::string(14, 'x') + static_cast<char>(backdrop(5, 28)));
-  EXPECT_EQ(pc::frame_text(h, 6, 12, 16), std::string(16, 'y'));
+  EXPECT_EQ(testbench::frame_text(h, 5, 10, 19), "0123" + std::string(14, 'x') + static_cast<char>(backdrop(5, 28)));
+  EXPECT_EQ(testbench::frame_text(h, 6, 12, 16), std::string(16, 'y'));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(h.attribute(5, 10 + i), 0x1F);
 
   // Nothing printed for an empty text, and nothing past the screen's edge.
@@ -287,8 +287,8 @@ TEST(WinDraw, PrintCentresHighlightsOneCharacterAndResetsTheHotKey) {
   WINPRINT("0123456789", frame_column, column);
   WINPRINT("0123456789", row, column);
   const pc::Frame& k = rig.screen();
-  EXPECT_EQ(pc::frame_text(k, 25, 76, 5), "01234");
-  EXPECT_EQ(pc::frame_text(k, 25, 1, 5), pc::frame_text(h, 25, 1, 5));
+  EXPECT_EQ(testbench::frame_text(k, 25, 76, 5), "01234");
+  EXPECT_EQ(testbench::frame_text(k, 25, 1, 5), testbench::frame_text(h, 25, 1, 5));
 }
 
 TEST(WinDraw, RetracePacingCostsAScanLineACellOnColourOnly) {

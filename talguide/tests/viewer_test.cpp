@@ -32,7 +32,7 @@ void expect_page(const pc::Frame& frame, int top, uint8_t colour) {
   }
 }
 
-int run(pc::ScriptedConsole& console) {
+int run(testbench::ScriptedConsole& console) {
   pc::Machine machine(console);
   return TALGUIDE();
 }
@@ -80,7 +80,7 @@ TEST(Document, BracketUnderThePath) {
 
 // 73 steps, one frame each: line r's first k characters end at column 76.
 TEST(Viewer, OpeningSlideShowsEachOfItsStepsAsAFrame) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   int64_t slide_end_us = 0;
   std::size_t slide_frames = 0;
   console.then([&] {
@@ -99,13 +99,13 @@ TEST(Viewer, OpeningSlideShowsEachOfItsStepsAsAFrame) {
     EXPECT_FALSE(frames[step].cursor_visible);
     for (int row = 1; row <= 24; ++row) {
       const std::string expected = DOCLINE(static_cast<int16_t>(row)).substr(0, static_cast<std::size_t>(shown));
-      ASSERT_EQ(pc::frame_text(frames[step], row, 77 - shown, static_cast<int>(expected.size())), expected);
+      ASSERT_EQ(testbench::frame_text(frames[step], row, 77 - shown, static_cast<int>(expected.size())), expected);
     }
   }
   // First frame: one character a row at column 76 and nothing else.
   for (int row = 1; row <= 25; ++row) {
     const std::string first = row <= 24 ? DOCLINE(static_cast<int16_t>(row)).substr(0, 1) : " ";
-    EXPECT_EQ(pc::frame_text(frames[0], row, 1, 80), blanks(75) + first + blanks(4));
+    EXPECT_EQ(testbench::frame_text(frames[0], row, 1, 80), blanks(75) + first + blanks(4));
   }
   expect_page(frames[72], 1, 0x07);
   // A frame of the display is 1/70.08 s: 73 of them take about 1.04 s.
@@ -149,7 +149,7 @@ TEST(Viewer, KeysMoveTheTopLineWithinOneAnd48) {
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    pc::ScriptedConsole console;
+    testbench::ScriptedConsole console;
     for (uint16_t k : c.keys) console.key(k);
     console.then([&] {
       expect_page(console.screen(), c.top, 0x07);
@@ -168,7 +168,7 @@ TEST(Viewer, SpaceCyclesTheTextColour) {
   } cases[] = {{1, 8}, {8, 15}, {9, 1}, {14, 6}, {15, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spaces);
-    pc::ScriptedConsole console;
+    testbench::ScriptedConsole console;
     console.key(Down).type(std::string(static_cast<std::size_t>(c.spaces), ' '));
     console.then([&] { expect_page(console.screen(), 2, c.colour); });
     console.key(Esc);
@@ -179,7 +179,7 @@ TEST(Viewer, SpaceCyclesTheTextColour) {
 TEST(Viewer, EscLeavesABlankScreenWithTheCursorShown) {
   for (const bool monochrome : {false, true}) {
     SCOPED_TRACE(monochrome);
-    pc::ScriptedConsole console;
+    testbench::ScriptedConsole console;
     console.set_monochrome(monochrome);
     console.key(PgDn).type("  ");
     console.then([&] { expect_page(console.screen(), 24, 9); });
@@ -188,7 +188,7 @@ TEST(Viewer, EscLeavesABlankScreenWithTheCursorShown) {
     EXPECT_EQ(run(console), 0);
     const pc::Frame& end = console.screen();
     for (int row = 1; row <= 25; ++row) {
-      EXPECT_EQ(pc::frame_text(end, row, 1, 80), blanks(80));
+      EXPECT_EQ(testbench::frame_text(end, row, 1, 80), blanks(80));
       for (int column = 1; column <= 80; ++column) ASSERT_EQ(end.attribute(row, column), 0x07);
     }
     EXPECT_TRUE(end.cursor_visible);
@@ -198,11 +198,11 @@ TEST(Viewer, EscLeavesABlankScreenWithTheCursorShown) {
 }
 
 // A terminal that goes away (a signal) still gets the screen and cursor back first.
-class ClosingConsole : public pc::ScriptedConsole {
+class ClosingConsole : public testbench::ScriptedConsole {
  public:
   void poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) override {
     if (want_input) throw pc::ConsoleClosed{15};
-    ScriptedConsole::poll(deadline_us, want_input, out);
+    testbench::ScriptedConsole::poll(deadline_us, want_input, out);
   }
 };
 
@@ -211,8 +211,8 @@ TEST(Viewer, ClosedConsoleStillRunsTheWayOut) {
   pc::Machine machine(console);
   EXPECT_THROW(TALGUIDE(), pc::ConsoleClosed);
   const pc::Frame end = machine.frame();
-  EXPECT_EQ(pc::frame_text(end, 1, 1, 80), blanks(80));
-  EXPECT_EQ(pc::frame_text(end, 24, 1, 80), blanks(80));
+  EXPECT_EQ(testbench::frame_text(end, 1, 1, 80), blanks(80));
+  EXPECT_EQ(testbench::frame_text(end, 24, 1, 80), blanks(80));
   EXPECT_TRUE(end.cursor_visible);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using namespace pc::key;
 
-class Confirm : public ::testing::Test, protected rig::ScriptedScreen {
+class Confirm : public ::testing::Test, protected testbench::ScriptedScreen {
  protected:
   void SetUp() override {
     ResetTalvex();
@@ -49,10 +49,10 @@ TEST_F(Confirm, EscAndTheMouseDoNotCloseIt) {
 TEST_F(Confirm, MessageCentredAndChosenButtonBright) {
   console.then([&] {
     const pc::Frame& f = console.screen();
-    EXPECT_EQ(pc::frame_text(f, 11, 30, 24), "About to abandon changes");  // even: 42 - 12
+    EXPECT_EQ(testbench::frame_text(f, 11, 30, 24), "About to abandon changes");  // even: 42 - 12
     EXPECT_EQ(f.attribute(11, 30), 0x1F);
     EXPECT_EQ(f.attribute(13, 31), 0x1F);
-    EXPECT_EQ(pc::frame_text(f, 13, 43, 10), "< Cancel >");
+    EXPECT_EQ(testbench::frame_text(f, 13, 43, 10), "< Cancel >");
     EXPECT_EQ(f.attribute(13, 43), 0x17);
   });
   console.key(Tab).then([&] {

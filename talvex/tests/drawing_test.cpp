@@ -30,7 +30,7 @@ constexpr int16_t Dimpost = 49;   // catalogue 38
 constexpr int16_t Dimscale = 52;  // catalogue 41
 constexpr int16_t Limmax = 85;    // catalogue 74
 
-class OnDrawing : public ::testing::Test, protected rig::ScriptedScreen {
+class OnDrawing : public ::testing::Test, protected testbench::ScriptedScreen {
  protected:
   void SetUp() override { ResetTalvex(); }
   void TearDown() override { ResetTalvex(); }
@@ -41,7 +41,7 @@ class OnDrawing : public ::testing::Test, protected rig::ScriptedScreen {
     EXPECT_EQ(text(13, left + 2, static_cast<int>(notice.size())), notice);
   }
   void Open(const std::string& fixture) {
-    original = ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf" / fixture);
+    original = testbench::ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf" / fixture);
     WorkFolder::Write("drawing.dxf", original);
     ASSERT_EQ(OpenDrawing("drawing.dxf"), "");
   }
@@ -50,7 +50,7 @@ class OnDrawing : public ::testing::Test, protected rig::ScriptedScreen {
     try {
       code = RunTalvex(message);
       ended = true;
-    } catch (const pc::ScriptExhausted&) {
+    } catch (const testbench::ScriptExhausted&) {
       ended = false;
     }
   }
@@ -169,7 +169,7 @@ TEST_F(OnDrawing, FileChangedMeanwhileIsRefusedAndTheEditsStay) {
 
 
 TEST_F(OnDrawing, DrawingThatMayNotBeWrittenSaysSoAndEndWritesNothing) {
-  original = ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf/lf.dxf");
+  original = testbench::ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "talvex/tests/dxf/lf.dxf");
   WorkFolder::Write("drawing.dxf", original);
   ASSERT_EQ(::link("drawing.dxf", "plan.dxf"), 0);
   ASSERT_EQ(OpenDrawing("drawing.dxf"), "");

@@ -136,7 +136,7 @@ class DrawingFile : public ::testing::Test {
 
   // A fixture copied into the work folder, as `name`.
   static std::string Copy(const std::string& fixture, const std::string& name = "drawing.dxf") {
-    WorkFolder::Write(name, ReadFileBytes(Fixture(fixture)));
+    WorkFolder::Write(name, testbench::ReadFileBytes(Fixture(fixture)));
     return name;
   }
   static std::string Refusal(const std::string& path) {
@@ -287,7 +287,7 @@ TEST_F(DrawingFile, EachReleaseStoresItsOwnVariables) {
     }
   }
   // An R12 writer's $ATTDIA in a 2018 drawing means nothing to AutoCAD there.
-  std::string bytes = ReadFileBytes(Fixture("releases/ac1032.dxf"));
+  std::string bytes = testbench::ReadFileBytes(Fixture("releases/ac1032.dxf"));
   bytes.insert(bytes.find("  9\n$DIMSCALE"), "  9\n$ATTDIA\n 70\n1\n");
   WorkFolder::Write("attdia.dxf", bytes);
   EXPECT_EQ(ReadDxf("attdia.dxf").values[Index("attdia")].state, State::Dropped);
@@ -297,7 +297,7 @@ TEST_F(DrawingFile, EachReleaseStoresItsOwnVariables) {
 // Each text variable a file lacks is added with the group that real files use: $DIMBLK with
 // 1, as ezdxf, LibreCAD and AutoCAD's R12 files write it; $DIMSTYLE with 2.
 TEST_F(DrawingFile, AddedTextsTakeTheGroupsRealFilesUse) {
-  std::string bytes = ReadFileBytes(Fixture("releases/ac1032.dxf"));
+  std::string bytes = testbench::ReadFileBytes(Fixture("releases/ac1032.dxf"));
   for (const char* name : {"$DIMBLK\n  1\n\n", "$DIMSTYLE\n  2\nISO-25\n"}) {
     const std::size_t at = bytes.find(std::string("  9\n") + name);
     ASSERT_NE(at, std::string::npos) << name;
@@ -340,7 +340,7 @@ TEST_F(DrawingFile, TextsKeepTheFilesEncoding) {
   EXPECT_FALSE(DxfValueFits(r12, Index("dimpost"), "\xF0", &why));
   EXPECT_EQ(why, "the file's code page CP1252 has no such character");
   // What code page 437 cannot show stays as it is, read-only, with why.
-  std::string euro = ReadFileBytes(Fixture("releases/ac1032_degree.dxf"));
+  std::string euro = testbench::ReadFileBytes(Fixture("releases/ac1032_degree.dxf"));
   euro.replace(euro.find("<>\xC2\xB0"), 4, "\xE2\x82\xAC");
   std::string broken = euro;
   broken.replace(broken.find("\xE2\x82\xAC"), 3, "\xE2\x82");
@@ -362,7 +362,7 @@ TEST_F(DrawingFile, TextsKeepTheFilesEncoding) {
 // unprivileged user where the tests run as root.
 TEST_F(DrawingFile, DrawingThatMayNotBeWrittenIsReadOnly) {
   ASSERT_EQ(::chmod(".", 0777), 0);
-  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  const std::string lf = testbench::ReadFileBytes(Fixture("lf.dxf"));
   for (const char* name : {"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "locked/drawing.dxf"}) {
     if (std::string(name).rfind("locked/", 0) == 0) fs::create_directory("locked");
     WorkFolder::Write(name, lf);
@@ -425,7 +425,7 @@ TEST_F(DrawingFile, KillDuringEndLeavesNothingBehind) {
   const int probe = ::open(".", O_TMPFILE | O_WRONLY, 0600);
   if (probe < 0) GTEST_SKIP() << "this file system makes no files without a name (O_TMPFILE)";
   ::close(probe);
-  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  const std::string lf = testbench::ReadFileBytes(Fixture("lf.dxf"));
   const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
   std::string line;
   while (line.size() < (1 << 20)) line += "  0\nLINE\n  8\n0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n 11\n4.0\n 21\n3.0\n 31\n0.0\n";
@@ -470,8 +470,8 @@ TEST_F(DrawingFile, KillDuringEndLeavesNothingBehind) {
 
 // Damaged binary groups are refused with where and why, never read past.
 TEST_F(DrawingFile, DamagedBinaryFileIsRefused) {
-  const std::string good = ReadFileBytes(Fixture("releases/ac1032_binary.dxf"));
-  const std::string r12 = ReadFileBytes(Fixture("releases/ac1009_binary.dxf"));
+  const std::string good = testbench::ReadFileBytes(Fixture("releases/ac1032_binary.dxf"));
+  const std::string r12 = testbench::ReadFileBytes(Fixture("releases/ac1009_binary.dxf"));
   const std::size_t dimscale = good.find("$DIMSCALE");
   std::string unknown = good;
   unknown[dimscale + 10] = '\xFF';  // code 255 for its 40
@@ -503,14 +503,14 @@ TEST_F(DrawingFile, ReleaseTenKeepsTheViewportInItsHeader) {
 }
 
 TEST_F(DrawingFile, ViewportThatCannotBeToldIsReadOnly) {
-  std::string paper = ReadFileBytes(Fixture("lf.dxf"));
+  std::string paper = testbench::ReadFileBytes(Fixture("lf.dxf"));
   paper.replace(paper.find("$TILEMODE\n 70\n     1"), 20, "$TILEMODE\n 70\n     0");
   WorkFolder::Write("paper.dxf", paper);
   const DxfDrawing in_paper_space = ReadDxf("paper.dxf");
   EXPECT_TRUE(in_paper_space.values[Index("snapmode")].read_only);
   EXPECT_FALSE(in_paper_space.values[Index("limmax")].read_only);
 
-  std::string no_tables = ReadFileBytes(Fixture("lf.dxf"));
+  std::string no_tables = testbench::ReadFileBytes(Fixture("lf.dxf"));
   no_tables.erase(no_tables.find("  0\nSECTION\n  2\nTABLES"));
   WorkFolder::Write("header_only.dxf", no_tables);
   const DxfDrawing header_only = ReadDxf("header_only.dxf");
@@ -519,7 +519,7 @@ TEST_F(DrawingFile, ViewportThatCannotBeToldIsReadOnly) {
 }
 
 TEST_F(DrawingFile, ReadingStopsAtItsLimit) {
-  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  const std::string lf = testbench::ReadFileBytes(Fixture("lf.dxf"));
   std::string layers;
   while (layers.size() < DxfMaxHeader) layers += "  0\nLAYER\n  2\nWALLS\n 70\n     0\n 62\n     7\n  6\nCONTINUOUS\n";
   // A long table before the viewport's: the header is read, the viewport is not found.
@@ -540,7 +540,7 @@ TEST_F(DrawingFile, ReadingStopsAtItsLimit) {
 }
 
 TEST_F(DrawingFile, RefusalsNameTheFileAndTheReason) {
-  const std::string lf = ReadFileBytes(Fixture("lf.dxf"));
+  const std::string lf = testbench::ReadFileBytes(Fixture("lf.dxf"));
   const auto edited = [&](const std::string& from, const std::string& to) {
     std::string bytes = lf;
     bytes.replace(bytes.find(from), from.size(), to);
@@ -603,7 +603,7 @@ TEST_F(DrawingFile, RoundTripChangesOnlyTheValueLines) {
 
 TEST_F(DrawingFile, MissingVariableIsAddedAtTheHeadersEnd) {
   for (const char* line_end : {"\n", "\r\n"}) {
-    std::string bytes = ReadFileBytes(Fixture("no_limmax.dxf"));
+    std::string bytes = testbench::ReadFileBytes(Fixture("no_limmax.dxf"));
     if (std::string(line_end) == "\r\n") {
       for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; at += 2) bytes.insert(at, "\r");
     }

@@ -54,7 +54,7 @@ TEST(ValuePasses, ByTypeCode) {
   }
 }
 
-class EditValue : public ::testing::Test, protected rig::ScriptedScreen {
+class EditValue : public ::testing::Test, protected testbench::ScriptedScreen {
  protected:
   void SetUp() override {
     ResetTalvex();
@@ -69,7 +69,7 @@ class EditValue : public ::testing::Test, protected rig::ScriptedScreen {
     try {
       editor_result = EDITVALUE(row);
       return true;
-    } catch (const pc::ScriptExhausted&) {
+    } catch (const testbench::ScriptExhausted&) {
       return false;
     }
   }
@@ -118,7 +118,7 @@ TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
       {Dimapost, "\"a suffix of 25 letters\"", ""},  // longer than the field
   };
   for (const auto& c : cases) {
-    console = pc::ScriptedConsole();
+    console = testbench::ScriptedConsole();
     if (*c.typed != '\0') console.type(c.typed).key(Enter);
     console.key(Esc);
     RowChanged[c.row] = 0;
@@ -127,7 +127,7 @@ TEST_F(EditValue, EscLeavesTheValueAndFlagAsTheyWere) {
     EXPECT_EQ(RowChanged[c.row], 0) << c.value;
   }
   // A flag set by an earlier edit stays set.
-  console = pc::ScriptedConsole();
+  console = testbench::ScriptedConsole();
   console.type("0").key(Esc);
   RowChanged[Cmdecho] = 1;
   ASSERT_TRUE(Edit(Cmdecho, "1"));
@@ -141,7 +141,7 @@ TEST_F(EditValue, NoValueChangesUnlessTheUserChangesIt) {
   const std::string long26 = "\"abcdefghijklmnopqrstuvwx\"";
   ASSERT_EQ(long26.size(), 26u);
   for (const std::string& value : {std::string("  \"mm\"  "), long26}) {
-    console = pc::ScriptedConsole();
+    console = testbench::ScriptedConsole();
     console.key(Enter);
     RowChanged[Dimapost] = 0;
     ASSERT_TRUE(Edit(Dimapost, value));
@@ -149,7 +149,7 @@ TEST_F(EditValue, NoValueChangesUnlessTheUserChangesIt) {
     EXPECT_EQ(RowChanged[Dimapost], 0) << value;
   }
 
-  console = pc::ScriptedConsole();
+  console = testbench::ScriptedConsole();
   int windows = 0;
   console.key(Right).key(Del).then([&] {
     EXPECT_NE(text(13, 1, 80).find("The value is longer than the field: type a new one to replace it whole."),

@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint8_t PatternAttr = 0x1F;
 
-class HelpPanelTest : public ::testing::Test, protected rig::ScreenRig {
+class HelpPanelTest : public ::testing::Test, protected testbench::ScreenRig {
  protected:
   HelpPanelTest() {
     ResetTables();
@@ -72,12 +72,11 @@ class HelpPanelTest : public ::testing::Test, protected rig::ScreenRig {
     for (int n = 1; n <= 15; ++n) {
       std::string expected = n <= static_cast<int>(lines.size()) ? lines[n - 1] : "";
       expected.resize(61, ' ');
-      EXPECT_EQ(pc::frame_text(screen, n + 8, 3, 61), expected) << "position " << n;
+      EXPECT_EQ(testbench::frame_text(screen, n + 8, 3, 61), expected) << "position " << n;
       for (int column = 3; column <= 63; ++column)
         ASSERT_EQ(screen.attribute(n + 8, column), 0x7E) << "position " << n << " column " << column;
     }
   }
-
 };
 
 TEST_F(HelpPanelTest, EveryPageShowsItsTextAndTouchesOnlyThePanel) {

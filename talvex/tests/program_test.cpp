@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 using namespace pc::key;
 
-class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
+class Talvex : public ::testing::Test, protected testbench::ScriptedScreen {
  protected:
   void SetUp() override {
     fs::copy_file(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat", folder_.path() / "talvex.dat");
@@ -43,7 +43,7 @@ class Talvex : public ::testing::Test, protected rig::ScriptedScreen {
       code = RunTalvex(message);
       ended = true;
       machine.present();
-    } catch (const pc::ScriptExhausted&) {
+    } catch (const testbench::ScriptExhausted&) {
       ended = false;
     }
     vector_after = machine.get_vector(0x1C);
@@ -169,7 +169,7 @@ TEST_F(Talvex, EndWithOkayWritesTheChangedValue) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(RowChanged[cmdecho], 1);
-  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), CmdechoScript().whole);
+  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), testbench::CmdechoScript().whole);
   // The exit: clock removed, screen wiped to light grey on black.
   EXPECT_EQ(vector_after, pc::InterruptVector{});
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(r, 1, 80), Repeat(' ', 80));
@@ -456,7 +456,7 @@ TEST_F(Talvex, EnterOnAnUntouchedValueChangesNothing) {
   console.key(Enter);
   Run();
   ASSERT_TRUE(ended);
-  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), CmdechoScript().head + CmdechoScript().tail);
+  EXPECT_EQ(WorkFolder::Read("$$$.lsp"), testbench::CmdechoScript().head + testbench::CmdechoScript().tail);
 }
 
 // The same values replaced whole, and numbers AutoCAD cannot take as its integers refused:
@@ -524,17 +524,18 @@ TEST_F(Talvex, NoDialogUsesTheLastRow) {
   };
   const auto& frames = console.frames();
   size_t first = 0;
-  while (first < frames.size() && pc::frame_text(frames[first], 25, 1, 80).find("Pick a variable") == std::string::npos) {
+  while (first < frames.size() &&
+         testbench::frame_text(frames[first], 25, 1, 80).find("Pick a variable") == std::string::npos) {
     ++first;
   }
   ASSERT_LT(first, frames.size());
   // Up to the wipe of the exit, which clears every row.
   size_t dialogs = 0;
   for (size_t i = first; i < frames.size(); ++i) {
-    if (pc::frame_text(frames[i], 1, 1, 80).find("TALVEN") == std::string::npos) break;
+    if (testbench::frame_text(frames[i], 1, 1, 80).find("TALVEN") == std::string::npos) break;
     EXPECT_EQ(last_row(frames[i]), last_row(frames[first])) << "frame " << i << ":\n"
-                                                             << pc::frame_text(frames[i], 25, 1, 80);
-    dialogs += pc::frame_text(frames[i], 11, 1, 80).find("\xC9") != std::string::npos ? 1 : 0;
+                                                            << testbench::frame_text(frames[i], 25, 1, 80);
+    dialogs += testbench::frame_text(frames[i], 11, 1, 80).find("\xC9") != std::string::npos ? 1 : 0;
   }
   EXPECT_GT(dialogs, 0u);
 }
@@ -561,7 +562,7 @@ TEST_F(Talvex, ReadsTheNewestTalvexDatOfAnyCase) {
                         Case{"talvex.dat", "TALVEX.DAT", false, "1"}, Case{"TALVEX.DAT", "talvex.dat", true, "0"},
                         Case{"TALVEX.DAT", "Talvex.Dat", false, "1"}}) {
     SCOPED_TRACE(std::string(c.sample) + " beside " + c.other + (c.other_newer ? ", newer" : ", older"));
-    const std::string sample = ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat");
+    const std::string sample = testbench::ReadFileBytes(fs::path(TALVEN_SOURCE_DIR) / "autocad" / "talvex.dat");
     for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove(entry.path());
     WorkFolder::Write(c.sample, sample);
     fs::last_write_time(c.sample, now - std::chrono::seconds(c.other_newer ? 60 : 0));
@@ -599,7 +600,7 @@ TEST_F(Talvex, EndWritesOntoTheScriptOfAnyCaseOrMakesOne) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(code, 0) << message;
     EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"talvex.dat", c.expected}));
-    EXPECT_EQ(WorkFolder::Read(c.expected), CmdechoScript().whole);
+    EXPECT_EQ(WorkFolder::Read(c.expected), testbench::CmdechoScript().whole);
     if (*c.existing != '\0') {
       EXPECT_EQ(fs::status(c.expected).permissions() & fs::perms::all,
                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

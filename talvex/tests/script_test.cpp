@@ -21,8 +21,8 @@
 
 namespace {
 
-const std::string& Head = CmdechoScript().head;
-const std::string& Tail = CmdechoScript().tail;
+const std::string& Head = testbench::CmdechoScript().head;
+const std::string& Tail = testbench::CmdechoScript().tail;
 
 class ScriptTest : public EditedTablesTest {
  protected:
@@ -345,12 +345,12 @@ TEST_F(ScriptFileTest, EndWritesOnlyOntoThePlaceholderTheRunStartedOn) {
        "changes were not saved over it"},
   };
   for (const Case& c : cases) {
-    WorkFolder::Write("$$$.lsp", TalhPlaceholder());
+    WorkFolder::Write("$$$.lsp", testbench::TalhPlaceholder());
     NoteHandOff();
     const std::string then = c.then;
     // A new file beside the old, renamed over it: another file, whatever the clock's grain.
     if (then == "placeholder" || then == "other") {
-      WorkFolder::Write("next", then == "placeholder" ? TalhPlaceholder() : "(prin1)\r\n");
+      WorkFolder::Write("next", then == "placeholder" ? testbench::TalhPlaceholder() : "(prin1)\r\n");
       std::filesystem::rename("next", "$$$.lsp");
     }
     if (then == "gone") std::filesystem::remove("$$$.lsp");

@@ -7,7 +7,7 @@
 
 namespace {
 
-class TextOutTest : public ::testing::Test, protected rig::ScreenRig {
+class TextOutTest : public ::testing::Test, protected testbench::ScreenRig {
  protected:
   TextOutTest() { ResetTextOut(); }
 };
@@ -18,10 +18,10 @@ TEST_F(TextOutTest, WritesInTheColourAndLeavesTheCursorAfterTheText) {
   WriteText("05-05-1992");
   WriteText("\xC4!");  // any byte is a character: no line feed, no control codes
   const pc::Frame f = machine.frame();
-  EXPECT_EQ(pc::frame_text(f, 3, 12, 12), "05-05-1992\xC4!");
+  EXPECT_EQ(testbench::frame_text(f, 3, 12, 12), "05-05-1992\xC4!");
   EXPECT_EQ(f.attribute(3, 12), 0x4E);
   EXPECT_EQ(f.attribute(3, 23), 0x4E);
-  EXPECT_EQ(pc::frame_text(f, 3, 24, 1), " ");
+  EXPECT_EQ(testbench::frame_text(f, 3, 24, 1), " ");
   EXPECT_EQ(f.attribute(3, 24), 0x07);
   EXPECT_EQ(f.cursor_row, 2);
   EXPECT_EQ(f.cursor_column, 23);
@@ -32,8 +32,8 @@ TEST_F(TextOutTest, WrapsAtColumnEightyAndNeverScrolls) {
   GotoRowColumn(4, 78);
   WriteText("abcde");
   pc::Frame f = machine.frame();
-  EXPECT_EQ(pc::frame_text(f, 4, 78, 3), "abc");
-  EXPECT_EQ(pc::frame_text(f, 5, 1, 2), "de");
+  EXPECT_EQ(testbench::frame_text(f, 4, 78, 3), "abc");
+  EXPECT_EQ(testbench::frame_text(f, 5, 1, 2), "de");
   EXPECT_EQ(f.cursor_row, 4);
   EXPECT_EQ(f.cursor_column, 2);
 
@@ -42,8 +42,8 @@ TEST_F(TextOutTest, WrapsAtColumnEightyAndNeverScrolls) {
   GotoRowColumn(25, 79);
   WriteText("xyz");
   f = machine.frame();
-  EXPECT_EQ(pc::frame_text(f, 25, 79, 2), "xy");
-  EXPECT_EQ(pc::frame_text(f, 1, 1, 3), "top");
+  EXPECT_EQ(testbench::frame_text(f, 25, 79, 2), "xy");
+  EXPECT_EQ(testbench::frame_text(f, 1, 1, 3), "top");
   EXPECT_EQ(f.cursor_row, 24);
   EXPECT_EQ(f.cursor_column, 79);
 }

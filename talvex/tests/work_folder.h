@@ -44,7 +44,7 @@ class WorkFolder {
   static void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
-  static std::string Read(const std::string& name) { return ReadFileBytes(name); }
+  static std::string Read(const std::string& name) { return testbench::ReadFileBytes(name); }
   // The names in the folder, to show that nothing was left behind.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
@@ -82,5 +82,5 @@ class WorkFolder {
 
  private:
   std::filesystem::path previous_;
-  TempFolder folder_{"talvex-test"};
+  testbench::TempFolder folder_{"talvex-test"};
 };

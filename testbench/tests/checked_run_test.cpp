@@ -25,24 +25,24 @@
 namespace {
 
 using namespace pc::key;
-using Step = std::function<void(pc::ScriptedConsole&)>;
+using Step = std::function<void(testbench::ScriptedConsole&)>;
 
 // The finding of a run whose source takes one step at each wait, or "" when there is none.
 // A step that gives no input has the checker look again at the same wait.
 std::string FindingOf(const std::vector<Step>& steps) {
-  pc::ScriptedConsole console;
+  testbench::ScriptedConsole console;
   console.keep_frames(1);
-  CheckedRun run(console);
+  testbench::CheckedRun run(console);
   std::size_t next = 0;
   try {
     run.Run(
-        [&](pc::ScriptedConsole& c) {
+        [&](testbench::ScriptedConsole& c) {
           if (next == steps.size()) return false;
           steps[next++](c);
           return true;
         },
         false);
-  } catch (const FuzzFinding& finding) {
+  } catch (const testbench::FuzzFinding& finding) {
     return finding.what();
   }
   return "";
@@ -61,12 +61,12 @@ void ExpectFinding(const std::string& finding, const std::string& want) {
 const std::string LongValue = "1234567.25,1234567.5";
 std::vector<Step> EditLimmaxLongThenPickTheNext() {
   return {
-      [](pc::ScriptedConsole& c) {
+      [](testbench::ScriptedConsole& c) {
         c.key(Home);
         for (int row = 1; row < FindRow("limmax"); ++row) c.key(Down);
         c.key(Enter).key(Enter).type(LongValue).key(Enter);
       },
-      [](pc::ScriptedConsole& c) {
+      [](testbench::ScriptedConsole& c) {
         EXPECT_EQ(RowValue[static_cast<std::size_t>(FindRow("limmax"))], LongValue);
         c.key(Down).key(Enter);
       },
@@ -75,7 +75,7 @@ std::vector<Step> EditLimmaxLongThenPickTheNext() {
 
 // limmax picked: its name and value in the status fields.
 std::vector<Step> PickLimmax() {
-  return {[](pc::ScriptedConsole& c) {
+  return {[](testbench::ScriptedConsole& c) {
     c.key(Home);
     for (int row = 1; row < FindRow("limmax"); ++row) c.key(Down);
     c.key(Enter);
@@ -95,9 +95,9 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
     std::string finding;  // the start of its message; "" for none
   };
   const Case cases[] = {
-      {"nothing changed", EditLimmaxLongThenPickTheNext, [](pc::ScriptedConsole& c) { c.key(Up); }, ""},
+      {"nothing changed", EditLimmaxLongThenPickTheNext, [](testbench::ScriptedConsole& c) { c.key(Up); }, ""},
       {"a long value's characters", EditLimmaxLongThenPickTheNext,
-       [](pc::ScriptedConsole&) {
+       [](testbench::ScriptedConsole&) {
          std::string& value = RowValue[static_cast<std::size_t>(FindRow("limmax"))];
          const char* kept = value.data();
          value[0] = '7';
@@ -107,32 +107,33 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
        limmax + " changed, not the current one"},
       // The screen is as at the last wait, whose checks passed: not the tables.
       {"the current value's characters", PickLimmax,
-       [](pc::ScriptedConsole&) {
+       [](testbench::ScriptedConsole&) {
          std::string& value = RowValue[static_cast<std::size_t>(FindRow("limmax"))];
          value[0] = value[0] == '7' ? '8' : '7';
        },
        "the value field does not show"},
-      {"a short value's characters", nullptr, [](pc::ScriptedConsole&) { RowValue[20][0] = RowValue[20][0] == '1' ? '2' : '1'; },
+      {"a short value's characters", nullptr,
+       [](testbench::ScriptedConsole&) { RowValue[20][0] = RowValue[20][0] == '1' ? '2' : '1'; },
        "row 20 changed, not the current one"},
-      {"a name", nullptr, [](pc::ScriptedConsole&) { RowName[30][0] = 'X'; }, "RowName or RowType changed"},
-      {"a type", nullptr, [](pc::ScriptedConsole&) { RowType[40] = RowType[40] == "S" ? "R" : "S"; },
+      {"a name", nullptr, [](testbench::ScriptedConsole&) { RowName[30][0] = 'X'; }, "RowName or RowType changed"},
+      {"a type", nullptr, [](testbench::ScriptedConsole&) { RowType[40] = RowType[40] == "S" ? "R" : "S"; },
        "RowName or RowType changed"},
-      {"a flag", nullptr, [](pc::ScriptedConsole&) { RowChanged[40] = 2; }, "row 40 has the flag 2"},
+      {"a flag", nullptr, [](testbench::ScriptedConsole&) { RowChanged[40] = 2; }, "row 40 has the flag 2"},
       // The run takes place in the fuzz folder: a file made there is left behind.
-      {"a file in the folder", nullptr, [](pc::ScriptedConsole&) { std::ofstream("stray.tmp") << "x"; },
+      {"a file in the folder", nullptr, [](testbench::ScriptedConsole&) { std::ofstream("stray.tmp") << "x"; },
        "the run left stray.tmp behind"},
-      {"the values file gone", nullptr, [](pc::ScriptedConsole&) { std::remove("talvex.dat"); },
+      {"the values file gone", nullptr, [](testbench::ScriptedConsole&) { std::remove("talvex.dat"); },
        "the run removed talvex.dat"},
       // Video memory is shown at the next wait: a key only the enhanced keyboard has is
       // thrown away before the program sees it.
       {"the list's top row", nullptr,
-       [](pc::ScriptedConsole& c) {
+       [](testbench::ScriptedConsole& c) {
          ListCell(8) = 'x';
          c.key(CtrlUp);
        },
        "the list does not show 15 consecutive items"},
       {"a list row below the top", nullptr,
-       [](pc::ScriptedConsole& c) {
+       [](testbench::ScriptedConsole& c) {
          ListCell(14) = 'x';
          c.key(CtrlUp);
        },
@@ -144,7 +145,7 @@ TEST(WatchedRun, CatchesAChangeBehindTheProgramAtTheNextWait) {
     if (test.first != nullptr) steps = test.first();
     steps.push_back(test.change);
     const std::string finding = FindingOf(steps);
-    std::remove((FuzzFolder() + "/stray.tmp").c_str());
+    std::remove((testbench::FuzzFolder() + "/stray.tmp").c_str());
     ExpectFinding(finding, test.finding);
   }
   ResetTalvex();
@@ -177,8 +178,8 @@ TEST(CheckUpdateScript, FindsLineEndsAndSetvarsThatAreWrong) {
     SCOPED_TRACE(test.what);
     std::string finding;
     try {
-      CheckUpdateScript(test.script);
-    } catch (const FuzzFinding& f) {
+      testbench::CheckUpdateScript(test.script);
+    } catch (const testbench::FuzzFinding& f) {
       finding = f.what();
     }
     ExpectFinding(finding, test.finding);
@@ -225,8 +226,8 @@ TEST(CheckUpdateScript, ReadsTheNumbersBackAsAutoLispDoes) {
     if (test.instead != nullptr) script.replace(at + written.size() - 1 - std::strlen(test.written), std::strlen(test.written), test.instead);
     std::string finding;
     try {
-      CheckUpdateScript(script);
-    } catch (const FuzzFinding& f) {
+      testbench::CheckUpdateScript(script);
+    } catch (const testbench::FuzzFinding& f) {
       finding = f.what();
     }
     ExpectFinding(finding, test.finding);

@@ -41,12 +41,12 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
   console.then([&] {
     looked = true;
     const pc::Frame& s = console.screen();
-    EXPECT_EQ(pc::frame_text(s, 11, 29, 24), "\xC9" + std::string(22, '\xCD') + "\xBB");
-    EXPECT_EQ(pc::frame_text(s, 12, 29, 24), "\xBA        ANGDIR        \xBA");
-    EXPECT_EQ(pc::frame_text(s, 12, 38, 6), "ANGDIR");
-    EXPECT_EQ(pc::frame_text(s, 13, 29, 24), "\xCC" + std::string(22, '\xCD') + "\xB9");
-    EXPECT_EQ(pc::frame_text(s, 14, 29, 24), "\xBA 90" + std::string(19, ' ') + "\xBA");
-    EXPECT_EQ(pc::frame_text(s, 15, 29, 24), "\xC8" + std::string(22, '\xCD') + "\xBC");
+    EXPECT_EQ(testbench::frame_text(s, 11, 29, 24), "\xC9" + std::string(22, '\xCD') + "\xBB");
+    EXPECT_EQ(testbench::frame_text(s, 12, 29, 24), "\xBA        ANGDIR        \xBA");
+    EXPECT_EQ(testbench::frame_text(s, 12, 38, 6), "ANGDIR");
+    EXPECT_EQ(testbench::frame_text(s, 13, 29, 24), "\xCC" + std::string(22, '\xCD') + "\xB9");
+    EXPECT_EQ(testbench::frame_text(s, 14, 29, 24), "\xBA 90" + std::string(19, ' ') + "\xBA");
+    EXPECT_EQ(testbench::frame_text(s, 15, 29, 24), "\xC8" + std::string(22, '\xCD') + "\xBC");
     for (int c = 29; c <= 52; ++c) {
       const bool field = c >= 31 && c <= 50;
       EXPECT_EQ(s.attribute(14, c), field ? 117 : 87) << "column " << c;
@@ -129,8 +129,8 @@ TEST_F(Input, ValueIsShownEditedAndReturnedWithNothingCut) {
     const bool longer = k.start.size() > 20 && k.start.find(' ') == std::string::npos;
     console.then([&] {
       ++looks;
-      EXPECT_EQ(pc::frame_text(console.screen(), 14, 31, 20), k.shown + std::string(20 - k.shown.size(), ' '));
-      EXPECT_EQ(pc::frame_text(console.screen(), 14, 51, 1), longer ? "\x1A" : " ");
+      EXPECT_EQ(testbench::frame_text(console.screen(), 14, 31, 20), k.shown + std::string(20 - k.shown.size(), ' '));
+      EXPECT_EQ(testbench::frame_text(console.screen(), 14, 51, 1), longer ? "\x1A" : " ");
       EXPECT_EQ(console.screen().attribute(14, 51), 87);
     });
     for (uint16_t key : k.keys) console.key(key);
@@ -161,12 +161,12 @@ TEST_F(Input, WideCaptionWidensTheWindowAndCentresTheField) {
       const pc::Frame& s = console.screen();
       EXPECT_EQ(s.character(11, k.left), 0xC9);
       EXPECT_EQ(s.character(11, k.left + 30), 0xBB) << "31 columns wide";
-      EXPECT_EQ(pc::frame_text(s, 12, k.left + 1, 27), caption27);
+      EXPECT_EQ(testbench::frame_text(s, 12, k.left + 1, 27), caption27);
       EXPECT_EQ(s.attribute(14, k.field - 1), 87);
       EXPECT_EQ(s.attribute(14, k.field), 117);
       EXPECT_EQ(s.attribute(14, k.field + 19), 117);
       EXPECT_EQ(s.attribute(14, k.field + 20), 87);
-      EXPECT_EQ(pc::frame_text(s, 14, k.field, 3), "abc");
+      EXPECT_EQ(testbench::frame_text(s, 14, k.field, 3), "abc");
     });
     console.key(Enter);
     std::string value = "abc";

@@ -25,7 +25,7 @@ using namespace pc::key;
 
 using Cells = std::array<uint8_t, pc::ScreenBytes>;
 
-class KitTest : public ::testing::Test, protected rig::ScreenRig {
+class KitTest : public ::testing::Test, protected testbench::ScreenRig {
  protected:
   void SetUp() override {
     ResetWindows();

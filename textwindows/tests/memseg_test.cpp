@@ -12,7 +12,7 @@ namespace {
 // Every cell different: the character names the column, the attribute the row.
 uint16_t backdrop(int row, int column) { return static_cast<uint16_t>((32 + column) | row << 8); }
 
-class SaveAreas : public ::testing::Test, protected rig::ScreenRig {
+class SaveAreas : public ::testing::Test, protected testbench::ScreenRig {
  protected:
   SaveAreas() {
     ResetWindowParams();

@@ -225,22 +225,28 @@ TEST_F(Pick, MouseMovesTheBarAndItsButtonsPick) {
   struct Case {
     const char* name;
     int16_t start;
-    std::function<void(pc::ScriptedConsole&)> script;
+    std::function<void(testbench::ScriptedConsole&)> script;
     int picked;
     int first_shown;
     int bar;
     int bells;
   };
   const std::vector<Case> cases = {
-      {"three rows down, left button", 1, [](pc::ScriptedConsole& c) { c.mouse_move(0, 3).click(1); }, 4, 1, 4, 0},
-      {"down past the view", 14, [](pc::ScriptedConsole& c) { c.mouse_move(0, 3).click(1); }, 17, 3, 15, 0},
-      {"up at item 1 is ignored", 1, [](pc::ScriptedConsole& c) { c.mouse_move(0, -4).click(1); }, 1, 1, 1, 0},
-      {"down at the last item is ignored", 125, [](pc::ScriptedConsole& c) { c.mouse_move(0, 6).click(1); }, 125, 111, 15, 0},
-      {"up then back down", 10, [](pc::ScriptedConsole& c) { c.mouse_move(0, -2).mouse_move(0, 1).click(1); }, 9, 1, 9, 0},
-      {"17 mickeys are not a row, 18 are", 5, [](pc::ScriptedConsole& c) { c.mickeys(0, 17).mickeys(0, 1).click(1); }, 6, 1, 6, 0},
-      {"the wheel is a row a notch", 5, [](pc::ScriptedConsole& c) { c.wheel(2).wait_ms(100).click(1); }, 7, 1, 7, 0},
-      {"sideways travel cannot move the bar", 5, [](pc::ScriptedConsole& c) { c.mouse_move(1, 0).click(1); }, 5, 1, 5, 1},
-      {"right button leaves", 5, [](pc::ScriptedConsole& c) { c.mouse_move(0, 1).click(2); }, 0, 1, 6, 0},
+      {"three rows down, left button", 1, [](testbench::ScriptedConsole& c) { c.mouse_move(0, 3).click(1); }, 4, 1, 4,
+       0},
+      {"down past the view", 14, [](testbench::ScriptedConsole& c) { c.mouse_move(0, 3).click(1); }, 17, 3, 15, 0},
+      {"up at item 1 is ignored", 1, [](testbench::ScriptedConsole& c) { c.mouse_move(0, -4).click(1); }, 1, 1, 1, 0},
+      {"down at the last item is ignored", 125, [](testbench::ScriptedConsole& c) { c.mouse_move(0, 6).click(1); }, 125,
+       111, 15, 0},
+      {"up then back down", 10, [](testbench::ScriptedConsole& c) { c.mouse_move(0, -2).mouse_move(0, 1).click(1); }, 9,
+       1, 9, 0},
+      {"17 mickeys are not a row, 18 are", 5,
+       [](testbench::ScriptedConsole& c) { c.mickeys(0, 17).mickeys(0, 1).click(1); }, 6, 1, 6, 0},
+      {"the wheel is a row a notch", 5, [](testbench::ScriptedConsole& c) { c.wheel(2).wait_ms(100).click(1); }, 7, 1,
+       7, 0},
+      {"sideways travel cannot move the bar", 5, [](testbench::ScriptedConsole& c) { c.mouse_move(1, 0).click(1); }, 5,
+       1, 5, 1},
+      {"right button leaves", 5, [](testbench::ScriptedConsole& c) { c.mouse_move(0, 1).click(2); }, 0, 1, 6, 0},
   };
   // The pointer's first report only tells where it is; it carries no travel.
   console.mouse_at(40, 12);

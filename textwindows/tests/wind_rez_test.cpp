@@ -262,9 +262,9 @@ TEST_F(Windows, ReadOnlyMessageBoxIsCentredThirtyWideAndAnyKeyClosesIt) {
     console.then([&] {
       ++looks;
       const pc::Frame& s = console.screen();
-      EXPECT_EQ(pc::frame_text(s, 12, 26, 30), "\xC9" + std::string(28, '\xCD') + "\xBB");
-      EXPECT_EQ(pc::frame_text(s, 13, 26, 30), "\xBA " + text26 + " \xBA");
-      EXPECT_EQ(pc::frame_text(s, 14, 26, 30), "\xC8" + std::string(28, '\xCD') + "\xBC");
+      EXPECT_EQ(testbench::frame_text(s, 12, 26, 30), "\xC9" + std::string(28, '\xCD') + "\xBB");
+      EXPECT_EQ(testbench::frame_text(s, 13, 26, 30), "\xBA " + text26 + " \xBA");
+      EXPECT_EQ(testbench::frame_text(s, 14, 26, 30), "\xC8" + std::string(28, '\xCD') + "\xBC");
       EXPECT_EQ(s.attribute(13, 28), 87);
       EXPECT_EQ(s.attribute(15, 24), 8) << "shadow down-left";
       EXPECT_EQ(s.attribute(13, 24), 8);
@@ -317,7 +317,7 @@ TEST_F(Windows, MessageBoxOfStyleZeroIsTheTextAlone) {
   console.then([&] {
     looked = true;
     const pc::Frame& s = console.screen();
-    EXPECT_EQ(pc::frame_text(s, 13, 38, 6), "Saving");
+    EXPECT_EQ(testbench::frame_text(s, 13, 38, 6), "Saving");
     EXPECT_EQ(s.attribute(13, 38), 0x9E) << "one-row boxes keep their blink bit";
     EXPECT_NE(s.attribute(13, 37), 0x9E);
     EXPECT_EQ(differing_cells(s.cells, before), 6);

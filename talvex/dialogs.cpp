@@ -29,10 +29,10 @@ namespace {
 
 void OpenDialog(int16_t window, const std::string& title, int16_t row, int16_t column,
                 int16_t width, int16_t height, int16_t colour, int16_t style) {
-  OpenWindow(window, title, row, column, width, height, colour, style);
+  kit::OpenWindow(window, title, row, column, width, height, colour, style);
 }
 
-void CloseDialog() { CloseWindow(DialogWindow, 1); }
+void CloseDialog() { kit::CloseWindow(DialogWindow, 1); }
 
 void WaitForAnyKey() { pc::machine().key_read(); }
 
@@ -59,8 +59,8 @@ void CONFIRMBOX(const std::string& message, int16_t& choice) {
 void SHOWINDEX() {
   OpenDialog(IndexWindow, " TALVEN INDEX   \x07   <Esc> = Exit   \x07   <Enter> = Select", 5, 10, 61, 15,
              Palette.dialog, 122);
-  PickList(IndexSubject, SubjectCount, "", IndexChoice, 0);
-  CloseWindow(IndexWindow, 0);
+  kit::PickList(IndexSubject, SubjectCount, "", IndexChoice, 0);
+  kit::CloseWindow(IndexWindow, 0);
   for (int16_t row = 1; row <= LastRow; ++row) {
     if (RowName[row] == IndexTarget[IndexChoice]) CurrentRow = row;
   }

@@ -44,7 +44,7 @@ void ShowMessage(const std::string& text) {
   std::string answer;
   int16_t message_row = 100;
   int16_t message_column = 100;
-  MessageBox(text, "", answer, message_row, message_column, 87, 22);
+  kit::MessageBox(text, "", answer, message_row, message_column, 87, 22);
 }
 
 bool EDITVALUE(int16_t row) {
@@ -59,10 +59,10 @@ bool EDITVALUE(int16_t row) {
   // Only Enter with a changed value that fails opens the window again, on the failed text.
   std::string value = StoredValueForm != nullptr ? StoredValueForm->edit_text(row) : RowValue[row];
   for (;;) {
-    int16_t accepted = InputLeft;
-    InputWindow(caption, "a", 100, 100, 20, 87, AllowedCharacters(type_code), value, accepted, 122);
-    if (accepted == InputLeft) return true;
-    if (accepted == InputLongerValue) {
+    int16_t accepted = kit::InputLeft;
+    kit::InputWindow(caption, "a", 100, 100, 20, 87, AllowedCharacters(type_code), value, accepted, 122);
+    if (accepted == kit::InputLeft) return true;
+    if (accepted == kit::InputLongerValue) {
       ShowMessage(LongerValueMessage);
       continue;
     }

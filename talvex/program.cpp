@@ -84,12 +84,12 @@ void StartClock() {
 void OpenMainWindows() {
   int16_t row = layout::HelpBox.top;
   int16_t column = layout::HelpBox.left;
-  OpenWindow(HelpWindow, std::string(29, ' ') + "Help", row, column, layout::HelpBox.width, layout::HelpBox.height,
-             Palette.help_window, 102);
+  kit::OpenWindow(HelpWindow, std::string(29, ' ') + "Help", row, column, layout::HelpBox.width, layout::HelpBox.height,
+                  Palette.help_window, 102);
   row = layout::ListBox.top;
   column = layout::ListBox.left;
-  OpenWindow(VariablesWindow, "   Variables", row, column, layout::ListBox.width, layout::ListBox.height,
-             Palette.variables_window, 102);
+  kit::OpenWindow(VariablesWindow, "   Variables", row, column, layout::ListBox.width, layout::ListBox.height,
+                  Palette.variables_window, 102);
 }
 
 void StartUp() {
@@ -105,7 +105,7 @@ void StartUp() {
   StartClock();
   const int16_t fast_video = 1, sound = 0, shadow_colour = 8, inverse_hot = 1, decimal_point = 1;
   const int16_t position_marker = 0, date_format = 1;
-  InitWindows(fast_video, sound, shadow_colour, inverse_hot, decimal_point, position_marker, date_format);
+  kit::InitWindows(fast_video, sound, shadow_colour, inverse_hot, decimal_point, position_marker, date_format);
   if (DrawingIsOpen()) {
     LOADDRAWING();
   } else {
@@ -138,8 +138,8 @@ bool Confirmed(const std::string& message) {
 Pass OnePass() {
   if (CurrentRow != PreviousRow) PreviousRow = CurrentRow;
   pc::machine().key_flush();
-  SelectWindow(VariablesWindow);
-  PickList(RowName, LastRow, "", CurrentRow, 0);
+  kit::SelectWindow(VariablesWindow);
+  kit::PickList(RowName, LastRow, "", CurrentRow, 0);
   pc::machine().key_flush();
 
   if (CurrentRow == IndexRow) SHOWINDEX();
@@ -209,5 +209,5 @@ void ResetTalvex() {
   ResetDialogs();
   ResetHelpPanel();
   ResetTextOut();
-  ResetWindows();
+  kit::ResetWindows();
 }

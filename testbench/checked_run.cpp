@@ -144,12 +144,12 @@ void CheckedRun::CheckEveryWait(const pc::Frame& frame) {
   FUZZ_CHECK(!frame.cursor_visible || (frame.cursor_row < pc::ScreenRows && frame.cursor_column < pc::ScreenColumns),
             "a visible cursor off the screen");
   FUZZ_CHECK(machine.get_vector(0x1C) != pc::InterruptVector{}, "the clock's timer hook is gone while the program runs");
-  const int16_t current = KitVariables.CurrentWindow;
+  const int16_t current = kit::KitVariables.CurrentWindow;
   FUZZ_CHECK(current == ConfirmWindow || current == VariablesWindow || current == HelpOrIndexWindow ||
-                current == PopupWindow,
-            "window " + std::to_string(current) + " is current");
+                 current == kit::PopupWindow,
+             "window " + std::to_string(current) + " is current");
   for (int16_t w = 0; w < WindowCount; ++w) {
-    if (w == ConfirmWindow || w == VariablesWindow || w == HelpOrIndexWindow || w == PopupWindow) continue;
+    if (w == ConfirmWindow || w == VariablesWindow || w == HelpOrIndexWindow || w == kit::PopupWindow) continue;
     FUZZ_CHECK(WindowTable[static_cast<std::size_t>(w)].empty(), "window " + std::to_string(w) + " is recorded");
   }
 }

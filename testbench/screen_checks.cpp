@@ -219,7 +219,7 @@ int ListBarRow(const pc::Frame& frame) {
 }
 
 Waiting WaitingIn() {
-  switch (KitVariables.CurrentWindow) {
+  switch (kit::KitVariables.CurrentWindow) {
     case VariablesWindow:
       return Waiting::MainList;
     case HelpOrIndexWindow:
@@ -228,9 +228,9 @@ Waiting WaitingIn() {
       return ShowsText(pc::machine().video(), layout::OkayButton.row, layout::OkayButton.column, "< Okay >")
                  ? Waiting::Confirm
                  : Waiting::TextBox;
-    case PopupWindow:
-      if (KitVariables.PopupKind == 3) return Waiting::Editor;
-      if (KitVariables.PopupKind == 4) return Waiting::Message;
+    case kit::PopupWindow:
+      if (kit::KitVariables.PopupKind == 3) return Waiting::Editor;
+      if (kit::KitVariables.PopupKind == 4) return Waiting::Message;
       return Waiting::Other;
     default:
       return Waiting::Other;
@@ -246,9 +246,9 @@ ConfirmState ConfirmShown(const pc::Frame& frame) {
 
 void CheckedRun::CheckMainList(const pc::Frame& frame) {
   ++outcome_.main_waits;
-  FUZZ_CHECK(KitVariables.PopupKind == 0, "a pop-up kind is left over in the main list");
-  FUZZ_CHECK(WindowTable[ConfirmWindow].empty() && WindowTable[PopupWindow].empty(),
-            "a dialog's window is still recorded in the main list");
+  FUZZ_CHECK(kit::KitVariables.PopupKind == 0, "a pop-up kind is left over in the main list");
+  FUZZ_CHECK(WindowTable[ConfirmWindow].empty() && WindowTable[kit::PopupWindow].empty(),
+             "a dialog's window is still recorded in the main list");
   if (!start_) start_ = frame;
   // A screen as at the last wait here whose checks passed, with the same row current and
   // the tables as then, passes them again: only the clock's, which depends on the time as

@@ -15,6 +15,8 @@
 #include "textwindows/kit_rules.h"
 #include "textwindows/wind_rez.h"
 
+namespace kit {
+
 namespace {
 
 constexpr int16_t Height = 5;
@@ -111,3 +113,5 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
   RESTCURSOR();
   CloseWindow(PopupWindow, 1);
 }
+
+}  // namespace kit

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kit {
+
 // What `accepted` says of how the window ended.
 constexpr int16_t InputLeft = 0;         // Esc, or Enter on a field no key changed
 constexpr int16_t InputEntered = 1;      // Enter on a changed field: `value` is its text
@@ -19,3 +21,5 @@ void InputWindow(const std::string& caption, const std::string& mode, const int1
                  const int16_t& column, const int16_t& length, const int16_t& colour,
                  const std::string& allowed, std::string& value, int16_t& accepted,
                  const int16_t& style);
+
+}  // namespace kit

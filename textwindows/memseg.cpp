@@ -5,6 +5,8 @@
 #include "pc/machine.h"
 #include "services/winparams.h"
 
+namespace kit {
+
 namespace {
 
 // Index 0 stays empty: window 0 has no save area. A released area keeps one cell.
@@ -60,3 +62,5 @@ const SaveAreaCells& SaveAreaOf(int16_t window) {
   if (window < 1 || window >= WindowCount) return NoArea;
   return Areas[static_cast<std::size_t>(window)];
 }
+
+}  // namespace kit

@@ -7,6 +7,8 @@
 
 #include "services/windraw.h"
 
+namespace kit {
+
 // mode 1 save: the area of `window` becomes exactly AreaWidth x AreaHeight cells (the save
 //   box WINPLACE just computed) and receives those screen cells;
 // mode 0 restore: the area goes back to the screen at the save box of the window's table
@@ -18,3 +20,5 @@ void SaveArea(const int16_t& window, const int16_t& mode);
 
 // The cells of a window's save area (empty for a number without one: 0, or outside 1-22).
 const SaveAreaCells& SaveAreaOf(int16_t window);
+
+}  // namespace kit

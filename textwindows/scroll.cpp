@@ -13,6 +13,8 @@
 #include "services/winparams.h"
 #include "textwindows/wind_rez.h"
 
+namespace kit {
+
 namespace {
 
 using pc::key::Enter;
@@ -174,3 +176,5 @@ void PickList(std::span<const std::string> items, const int16_t& count, const st
     list.write_row(r, i, true);
   }
 }
+
+}  // namespace kit

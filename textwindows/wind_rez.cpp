@@ -17,6 +17,8 @@
 #include "textwindows/kit_rules.h"
 #include "textwindows/memseg.h"
 
+namespace kit {
+
 KitVariablesBlock KitVariables;
 
 namespace {
@@ -244,3 +246,5 @@ void ResetWindows() {
   SaveArea(0, -1);
   ResetServices();
 }
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kit {
+
 // The window the kit's pop-ups open in: the message box and the input window.
 constexpr int16_t PopupWindow = 21;
 
@@ -43,3 +45,5 @@ void ErrorSound();
 void ResetWindowKit();
 // The kit, its save areas and every service under it back to program start (tests).
 void ResetWindows();
+
+}  // namespace kit

@@ -19,7 +19,7 @@ class Confirm : public ::testing::Test, protected testbench::ScriptedScreen {
  protected:
   void SetUp() override {
     ResetTalvex();
-    InitWindows(1, 0, 8, 1, 1, 0, 1);
+    kit::InitWindows(1, 0, 8, 1, 1, 0, 1);
   }
   int16_t Ask(const std::string& message) {
     pc::Machine machine(console);

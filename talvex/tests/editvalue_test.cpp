@@ -59,7 +59,7 @@ class EditValue : public ::testing::Test, protected testbench::ScriptedScreen {
   void SetUp() override {
     ResetTalvex();
     FillCatalogueTables();
-    InitWindows(1, 0, 8, 1, 1, 0, 1);
+    kit::InitWindows(1, 0, 8, 1, 1, 0, 1);
   }
   // Edits `row` starting from `value` with the scripted keys; returns true when the editor
   // finished (false: it was still waiting for input).

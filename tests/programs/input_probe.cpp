@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
   int16_t accepted = -1;
 
   const int code = pc::run_on_terminal("input_probe", [&](pc::Machine& m) {
-    InitWindows(1, 0, 8, 1, 1, 0, 1);
+    kit::InitWindows(1, 0, 8, 1, 1, 0, 1);
     MOUSEMODE(1);
     MOUSEKEYS(13, 27);
     paint_known_screen(m);
     show_status(m, "READY");
     GETKEY();
     show_status(m, "EDITING");
-    InputWindow("@ANGDIR", "a", 100, 100, 20, 87, allowed, value, accepted, 122);
+    kit::InputWindow("@ANGDIR", "a", 100, 100, 20, 87, allowed, value, accepted, 122);
     show_status(m, "DONE accepted=" + std::to_string(accepted) + " value=[" + value + "]");
     GETKEY();
     return 0;

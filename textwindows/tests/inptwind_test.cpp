@@ -26,7 +26,7 @@ class Input : public kit_test::KitTest {
   // colour 87, style 122.
   int16_t edit(std::string& value, const std::string& allowed = "", int16_t colour = 87) {
     int16_t accepted = -1;
-    InputWindow("@ANGDIR", "a", 100, 100, 20, colour, allowed, value, accepted, 122);
+    kit::InputWindow("@ANGDIR", "a", 100, 100, 20, colour, allowed, value, accepted, 122);
     return accepted;
   }
 };
@@ -62,20 +62,20 @@ TEST_F(Input, SixLetterCaptionWindowCoversRows11To15AndColumns29To52) {
     EXPECT_EQ(differing_cells(s.cells, before), 24 * 5 + 4 * 2 + 24);
     EXPECT_EQ(s.cursor_row, 13);
     EXPECT_EQ(s.cursor_column, 30) << "the cursor on the first cell of the field";
-    EXPECT_EQ(KitVariables.PopupKind, 3);
-    EXPECT_EQ(KitVariables.CurrentWindow, 21);
+    EXPECT_EQ(kit::KitVariables.PopupKind, 3);
+    EXPECT_EQ(kit::KitVariables.CurrentWindow, 21);
   });
   console.key(Enter);
   std::string value = "90";
-  EXPECT_EQ(edit(value), InputLeft) << "Enter on a field no key changed";
+  EXPECT_EQ(edit(value), kit::InputLeft) << "Enter on a field no key changed";
   EXPECT_TRUE(looked);
   EXPECT_EQ(value, "90");
 
   EXPECT_EQ(differing_cells(cells(), before), 0);
   EXPECT_EQ(machine.cursor_shape(), 0x0D0E);
   EXPECT_EQ(machine.cursor_position(), 0x0203);
-  EXPECT_EQ(KitVariables.CurrentWindow, 15);
-  EXPECT_EQ(KitVariables.PopupKind, 0);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
+  EXPECT_EQ(kit::KitVariables.PopupKind, 0);
   EXPECT_EQ(WindowParams.WinLeft, 65);
   EXPECT_EQ(WindowParams.WinHeight, 17);
 }
@@ -98,30 +98,62 @@ TEST_F(Input, ValueIsShownEditedAndReturnedWithNothingCut) {
   const std::string long25 = "abcdefghijklmnopqrstuvwxy";
   const std::string first20 = long25.substr(0, 20);
   const std::vector<ValueCase> cases = {
-      {"Esc gives the start back as it came", "  1.5  ", "", {Esc}, "1.5", "  1.5  ", InputLeft},
-      {"so does Enter on a field no key changed", "  1.5  ", "", {Enter}, "1.5", "  1.5  ", InputLeft},
-      {"and after cursor keys alone", "abc", "", {End, Left, Home, Enter}, "abc", "abc", InputLeft},
-      {"Esc after typing gives back the start", "abc", "", {'x', 'y', Esc}, "abc", "abc", InputLeft},
-      {"typed text loses its blanks", "abc", "", {' ', ' ', 'x', 'y', ' ', ' ', Enter}, "abc", "xy", InputEntered},
-      {"End keeps the old text to add to", "abc", "", {End, 'd', Enter}, "abc", "abcd", InputEntered},
-      {"a text edited back to itself is the user's", "abc", "", {End, Backspace, 'c', Enter}, "abc", "abc", InputEntered},
-      {"only allowed characters are taken", "7", "01", {'2', '1', '0', Enter}, "7", "10", InputEntered},
-      {"a blank start", "   ", "", {'5', Enter}, "", "5", InputEntered},
-      {"a long start: Esc gives all of it back", long25, "", {Esc}, first20, long25, InputLeft},
-      {"a long start: so does Enter", long25, "", {Home, Left, Enter}, first20, long25, InputLeft},
-      {"a long start: typing replaces it whole", long25, "", {Left, 'x', Enter}, first20, "x", InputEntered},
-      {"a long start: Ctrl+E empties it for a new one", long25, "", {CtrlE, 'q', Enter}, first20, "q", InputEntered},
-      {"a long start: Space empties it too", long25, "", {' ', Enter}, first20, "", InputEntered},
-      {"a long start: Right and End stay, so Enter keeps it", long25, "", {Right, End, Enter}, first20, long25,
-       InputLeft},
-      {"and typing after them still replaces it whole", long25, "", {End, Right, 'x', Enter}, first20, "x",
-       InputEntered},
-      {"a long start: Del would edit it in part", long25, "", {Del}, first20, long25, InputLongerValue},
-      {"a long start: Ins would", long25, "", {Ins}, first20, long25, InputLongerValue},
-      {"a long start once replaced is edited freely", long25, "", {'x', Left, End, 'y', Enter}, first20, "xy",
-       InputEntered},
-      {"20 characters are not longer than the field", first20, "", {End, Backspace, Enter}, first20,
-       first20.substr(0, 19), InputEntered},
+      {"Esc gives the start back as it came", "  1.5  ", "", {Esc}, "1.5", "  1.5  ", kit::InputLeft},
+      {"so does Enter on a field no key changed", "  1.5  ", "", {Enter}, "1.5", "  1.5  ", kit::InputLeft},
+      {"and after cursor keys alone", "abc", "", {End, Left, Home, Enter}, "abc", "abc", kit::InputLeft},
+      {"Esc after typing gives back the start", "abc", "", {'x', 'y', Esc}, "abc", "abc", kit::InputLeft},
+      {"typed text loses its blanks", "abc", "", {' ', ' ', 'x', 'y', ' ', ' ', Enter}, "abc", "xy", kit::InputEntered},
+      {"End keeps the old text to add to", "abc", "", {End, 'd', Enter}, "abc", "abcd", kit::InputEntered},
+      {"a text edited back to itself is the user's",
+       "abc",
+       "",
+       {End, Backspace, 'c', Enter},
+       "abc",
+       "abc",
+       kit::InputEntered},
+      {"only allowed characters are taken", "7", "01", {'2', '1', '0', Enter}, "7", "10", kit::InputEntered},
+      {"a blank start", "   ", "", {'5', Enter}, "", "5", kit::InputEntered},
+      {"a long start: Esc gives all of it back", long25, "", {Esc}, first20, long25, kit::InputLeft},
+      {"a long start: so does Enter", long25, "", {Home, Left, Enter}, first20, long25, kit::InputLeft},
+      {"a long start: typing replaces it whole", long25, "", {Left, 'x', Enter}, first20, "x", kit::InputEntered},
+      {"a long start: Ctrl+E empties it for a new one",
+       long25,
+       "",
+       {CtrlE, 'q', Enter},
+       first20,
+       "q",
+       kit::InputEntered},
+      {"a long start: Space empties it too", long25, "", {' ', Enter}, first20, "", kit::InputEntered},
+      {"a long start: Right and End stay, so Enter keeps it",
+       long25,
+       "",
+       {Right, End, Enter},
+       first20,
+       long25,
+       kit::InputLeft},
+      {"and typing after them still replaces it whole",
+       long25,
+       "",
+       {End, Right, 'x', Enter},
+       first20,
+       "x",
+       kit::InputEntered},
+      {"a long start: Del would edit it in part", long25, "", {Del}, first20, long25, kit::InputLongerValue},
+      {"a long start: Ins would", long25, "", {Ins}, first20, long25, kit::InputLongerValue},
+      {"a long start once replaced is edited freely",
+       long25,
+       "",
+       {'x', Left, End, 'y', Enter},
+       first20,
+       "xy",
+       kit::InputEntered},
+      {"20 characters are not longer than the field",
+       first20,
+       "",
+       {End, Backspace, Enter},
+       first20,
+       first20.substr(0, 19),
+       kit::InputEntered},
   };
   size_t looks = 0;
   for (const ValueCase& k : cases) {
@@ -171,8 +203,8 @@ TEST_F(Input, WideCaptionWidensTheWindowAndCentresTheField) {
     console.key(Enter);
     std::string value = "abc";
     int16_t accepted = 0;
-    InputWindow(caption27, "a", 11, k.column, 20, 87, "", value, accepted, 122);
-    EXPECT_EQ(accepted, InputLeft);
+    kit::InputWindow(caption27, "a", 11, k.column, 20, 87, "", value, accepted, 122);
+    EXPECT_EQ(accepted, kit::InputLeft);
   }
   EXPECT_EQ(looks, cases.size());
 }
@@ -220,19 +252,19 @@ TEST_F(Input, WindowThatCannotOpenEditsNothing) {
     SCOPED_TRACE(k.name);
     std::string value = "  keep  ";
     int16_t accepted = 1;
-    InputWindow("@ANGDIR", "a", k.row, 100, k.length, 87, "", value, accepted, 122);
+    kit::InputWindow("@ANGDIR", "a", k.row, 100, k.length, 87, "", value, accepted, 122);
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(value, "  keep  ");
     EXPECT_EQ(differing_cells(cells(), before), 0);
-    EXPECT_EQ(KitVariables.CurrentWindow, 15);
-    EXPECT_EQ(KitVariables.PopupKind, 0);
+    EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
+    EXPECT_EQ(kit::KitVariables.PopupKind, 0);
   }
   // The widest centred window whose shadow fits.
   console.key('y').key(Enter);
   std::string value = "x";
   int16_t accepted = 0;
-  InputWindow("@ANGDIR", "a", 100, 100, 72, 87, "", value, accepted, 122);
-  EXPECT_EQ(accepted, InputEntered);
+  kit::InputWindow("@ANGDIR", "a", 100, 100, 72, 87, "", value, accepted, 122);
+  EXPECT_EQ(accepted, kit::InputEntered);
   EXPECT_EQ(value, "y");
 }
 

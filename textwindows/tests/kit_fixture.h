@@ -28,10 +28,10 @@ using Cells = std::array<uint8_t, pc::ScreenBytes>;
 class KitTest : public ::testing::Test, protected testbench::ScreenRig {
  protected:
   void SetUp() override {
-    ResetWindows();
+    kit::ResetWindows();
     // The editor's settings, but with the console bell as the error sound so that a
     // test can hear it.
-    InitWindows(1, 2, 8, 1, 1, 0, 1);
+    kit::InitWindows(1, 2, 8, 1, 1, 0, 1);
     MOUSEMODE(1);
   }
 
@@ -50,9 +50,9 @@ class KitTest : public ::testing::Test, protected testbench::ScreenRig {
   // The two windows of the editor's main screen, with the Variables window current.
   void open_main_windows() {
     int16_t row = 6, column = 1;
-    OpenWindow(16, "                             Help", row, column, 64, 19, 126, 102);
+    kit::OpenWindow(16, "                             Help", row, column, 64, 19, 126, 102);
     column = 65;
-    OpenWindow(15, "   Variables", row, column, 16, 19, 31, 102);
+    kit::OpenWindow(15, "   Variables", row, column, 16, 19, 31, 102);
   }
 };
 

@@ -18,7 +18,7 @@ class SaveAreas : public ::testing::Test, protected testbench::ScreenRig {
     ResetWindowParams();
     ResetWindowDrawing();
     const int16_t everything = 0, reset = -1;
-    SaveArea(everything, reset);
+    kit::SaveArea(everything, reset);
     WindowParams.WinDirect = 1;
     WindowParams.ShadowAttr = 8;
     for (int row = 1; row <= 25; ++row) {
@@ -43,7 +43,7 @@ class SaveAreas : public ::testing::Test, protected testbench::ScreenRig {
     p.FrameStyle = 2;
     p.WinAttr = 32;
     WINPLACE();
-    SaveArea(window, Save);
+    kit::SaveArea(window, Save);
     WINDRAW();
   }
 
@@ -56,7 +56,7 @@ TEST_F(SaveAreas, HelpBoxAreaHolds612CellsRowByRowAndPutsThemBack) {
   open(help, 5, 25, 32, 17, 2);
 
   // The save box: rows 5-22, columns 23-56.
-  const SaveAreaCells& area = SaveAreaOf(help);
+  const SaveAreaCells& area = kit::SaveAreaOf(help);
   ASSERT_EQ(area.size(), 612u);
   for (int r = 0; r < 18; ++r) {
     for (int c = 0; c < 34; ++c) {
@@ -65,18 +65,18 @@ TEST_F(SaveAreas, HelpBoxAreaHolds612CellsRowByRowAndPutsThemBack) {
   }
   ASSERT_NE(screen(), before);
 
-  SaveArea(help, Restore);
+  kit::SaveArea(help, Restore);
   EXPECT_EQ(screen(), before);
-  SaveArea(help, Free);
-  EXPECT_EQ(SaveAreaOf(help).size(), 1u);
-  EXPECT_EQ(SaveAreaOf(help).capacity(), 1u);
+  kit::SaveArea(help, Free);
+  EXPECT_EQ(kit::SaveAreaOf(help).size(), 1u);
+  EXPECT_EQ(kit::SaveAreaOf(help).capacity(), 1u);
   EXPECT_EQ(WindowTable[10], WindowTableEntry{});
 
   // Restore after free does nothing.
   open(help, 5, 25, 32, 17, 2);
-  SaveArea(help, Free);
+  kit::SaveArea(help, Free);
   const pc::Frame drawn = screen();
-  SaveArea(help, Restore);
+  kit::SaveArea(help, Restore);
   EXPECT_EQ(screen(), drawn);
 }
 
@@ -86,12 +86,12 @@ TEST_F(SaveAreas, ASecondSaveReplacesTheFirst) {
   set(4, 12, 0x4F41);  // the screen changes under the open window
   const pc::Frame at_second_save = screen();
   open(variables, 3, 10, 20, 6, 0);
-  EXPECT_EQ(SaveAreaOf(variables).size(), 120u);
-  SaveArea(variables, Restore);
+  EXPECT_EQ(kit::SaveAreaOf(variables).size(), 120u);
+  kit::SaveArea(variables, Restore);
   EXPECT_EQ(screen(), at_second_save);
   // Restores may repeat until the area is freed.
   open(21, 4, 12, 5, 3, 0);
-  SaveArea(variables, Restore);
+  kit::SaveArea(variables, Restore);
   EXPECT_EQ(screen(), at_second_save);
 }
 
@@ -100,24 +100,24 @@ TEST_F(SaveAreas, ResetEmptiesTheTableAndShrinksEveryArea) {
   open(10, 5, 25, 32, 17, 2);
   open(15, 2, 14, 64, 19, 0);
   open(22, 20, 60, 10, 4, 0);
-  EXPECT_EQ(SaveAreaOf(15).size(), 1216u);
+  EXPECT_EQ(kit::SaveAreaOf(15).size(), 1216u);
 
   // From a number on: the ones below it stay.
-  SaveArea(15, Reset);
-  EXPECT_EQ(SaveAreaOf(10).size(), 612u);
+  kit::SaveArea(15, Reset);
+  EXPECT_EQ(kit::SaveAreaOf(10).size(), 612u);
   EXPECT_FALSE(WindowTable[10].empty());
-  EXPECT_EQ(SaveAreaOf(15).size(), 1u);
-  EXPECT_EQ(SaveAreaOf(22).size(), 1u);
+  EXPECT_EQ(kit::SaveAreaOf(15).size(), 1u);
+  EXPECT_EQ(kit::SaveAreaOf(22).size(), 1u);
   EXPECT_TRUE(WindowTable[22].empty());
 
   const int16_t everything = 0;
   WindowParams.WinIndex = 0;
   WINDRAW();  // entry 0 exists and is emptied too
   ASSERT_FALSE(WindowTable[0].empty());
-  SaveArea(everything, Reset);
+  kit::SaveArea(everything, Reset);
   for (const WindowTableEntry& e : WindowTable) EXPECT_EQ(e, WindowTableEntry{});
-  for (int16_t w = 1; w <= 22; ++w) EXPECT_EQ(SaveAreaOf(w).size(), 1u) << w;
-  EXPECT_TRUE(SaveAreaOf(0).empty());  // window 0 has no area
+  for (int16_t w = 1; w <= 22; ++w) EXPECT_EQ(kit::SaveAreaOf(w).size(), 1u) << w;
+  EXPECT_TRUE(kit::SaveAreaOf(0).empty());  // window 0 has no area
 }
 
 TEST_F(SaveAreas, RefusedBoxesSaveAndRestoreNothing) {
@@ -139,10 +139,10 @@ TEST_F(SaveAreas, RefusedBoxesSaveAndRestoreNothing) {
     SCOPED_TRACE(testing::Message() << c.top << "," << c.left << " " << c.width << "x" << c.height);
     const int16_t window = 12;
     open(window, c.top, c.left, c.width, c.height, c.shadow);
-    EXPECT_EQ(SaveAreaOf(window).size(), c.cells);
-    SaveArea(window, Restore);
+    EXPECT_EQ(kit::SaveAreaOf(window).size(), c.cells);
+    kit::SaveArea(window, Restore);
     EXPECT_EQ(screen(), before);
-    SaveArea(window, Free);
+    kit::SaveArea(window, Free);
   }
 }
 

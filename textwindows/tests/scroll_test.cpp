@@ -52,7 +52,7 @@ class Pick : public kit_test::KitTest {
   }
 
   int pick(const std::vector<std::string>& items, int16_t choice) {
-    PickList(items, static_cast<int16_t>(items.size() - 1), "", choice, 0);
+    kit::PickList(items, static_cast<int16_t>(items.size() - 1), "", choice, 0);
     return choice;
   }
 
@@ -135,7 +135,7 @@ TEST_F(Pick, RowsAreTheMarkerColumnAndTheItemPaddedInTheListColours) {
   const std::vector<std::string> items = numbered_items(125);
   console.key(Down).key(Esc);
   int16_t choice = 1;
-  PickList(items, 125, "", choice, 0);
+  kit::PickList(items, 125, "", choice, 0);
   EXPECT_EQ(choice, 0) << "Esc";
   EXPECT_EQ(text(9, 66, 14), " A001         ");
   EXPECT_EQ(text(10, 66, 14), " A002         ");
@@ -150,10 +150,10 @@ TEST_F(Pick, RowsAreTheMarkerColumnAndTheItemPaddedInTheListColours) {
 
 TEST_F(Pick, HotColourMarksTheFirstLetter) {
   const std::vector<std::string> items = numbered_items(20);
-  KitVariables.InverseHot = 0;
+  kit::KitVariables.InverseHot = 0;
   console.key(Enter);
   int16_t choice = 2;
-  PickList(items, 20, "", choice, 0x0E);
+  kit::PickList(items, 20, "", choice, 0x0E);
   EXPECT_EQ(attribute(9, 67), 0x0E);
   EXPECT_EQ(attribute(9, 68), 0x1F);
   EXPECT_EQ(attribute(10, 67), 0x7E) << "on the bar: the bar's background, the hot foreground";
@@ -201,19 +201,19 @@ TEST_F(Pick, LongItemsAreCutAtTheFrame) {
 TEST_F(Pick, NothingToPickEndsAtOnce) {
   const std::vector<std::string> items = numbered_items(5);
   int16_t choice = 3;
-  PickList(items, 0, "", choice, 0);
+  kit::PickList(items, 0, "", choice, 0);
   EXPECT_EQ(choice, 0);
   // More items asked for than given: only those given are listed.
   console.key(End).key(Enter);
   choice = 1;
-  PickList(items, 90, "", choice, 0);
+  kit::PickList(items, 90, "", choice, 0);
   EXPECT_EQ(choice, 5);
   // A window without working rows shows nothing and reads no key.
   int16_t row = 2, column = 2;
-  OpenWindow(4, "", row, column, 10, 4, 0x1F, 100);
+  kit::OpenWindow(4, "", row, column, 10, 4, 0x1F, 100);
   choice = 1;
   const kit_test::Cells under = cells();
-  PickList(items, 5, "", choice, 0);
+  kit::PickList(items, 5, "", choice, 0);
   EXPECT_EQ(choice, 0);
   EXPECT_EQ(kit_test::differing_cells(cells(), under), 0);
 }

@@ -24,9 +24,9 @@ TEST_F(Windows, HelpBoxIsADoubleFrameWithItsShadowDownLeftAndCloseGivesEveryCell
   fill_known_screen();
   const Cells before = cells();
   int16_t row = 5, column = 25;
-  OpenWindow(10, "", row, column, 32, 17, 32, 22);
+  kit::OpenWindow(10, "", row, column, 32, 17, 32, 22);
 
-  EXPECT_EQ(KitVariables.CurrentWindow, 10);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 10);
   EXPECT_EQ(character(5, 25), 0xC9);
   EXPECT_EQ(character(5, 56), 0xBB);
   EXPECT_EQ(character(21, 25), 0xC8);
@@ -51,18 +51,18 @@ TEST_F(Windows, HelpBoxIsADoubleFrameWithItsShadowDownLeftAndCloseGivesEveryCell
     }
   }
   EXPECT_EQ(shadow_cells, 64);
-  EXPECT_EQ(SaveAreaOf(10).size(), 612u);
+  EXPECT_EQ(kit::SaveAreaOf(10).size(), 612u);
 
-  CloseWindow(10, 1);
+  kit::CloseWindow(10, 1);
   EXPECT_EQ(differing_cells(cells(), before), 0);
-  EXPECT_EQ(SaveAreaOf(10).size(), 1u);
+  EXPECT_EQ(kit::SaveAreaOf(10).size(), 1u);
   EXPECT_TRUE(WindowTable[10].empty());
-  EXPECT_EQ(KitVariables.CurrentWindow, -1) << "the freed window was current";
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, -1) << "the freed window was current";
 }
 
 TEST_F(Windows, TitledWindowsHaveTheirTitleOnTheSecondRowAndADividerBelow) {
   int16_t row = 6, column = 1;
-  OpenWindow(16, "@Help", row, column, 20, 19, 126, 102);
+  kit::OpenWindow(16, "@Help", row, column, 20, 19, 126, 102);
   EXPECT_EQ(text(6, 1, 20), "\xC9" + std::string(18, '\xCD') + "\xBB");
   EXPECT_EQ(text(7, 1, 20), "\xBA       Help       \xBA") << "centred, without the @";
   EXPECT_EQ(text(8, 1, 20), "\xCC" + std::string(18, '\xCD') + "\xB9");
@@ -72,17 +72,17 @@ TEST_F(Windows, TitledWindowsHaveTheirTitleOnTheSecondRowAndADividerBelow) {
   EXPECT_EQ(WindowParams.WinHeight, 17);
 
   column = 65;
-  OpenWindow(15, "   Variables", row, column, 16, 19, 31, 102);
+  kit::OpenWindow(15, "   Variables", row, column, 16, 19, 31, 102);
   EXPECT_EQ(text(7, 65, 16), "\xBA   Variables  \xBA") << "a title without @ starts in the first column";
   EXPECT_EQ(text(8, 65, 16), "\xCC" + std::string(14, '\xCD') + "\xB9");
-  EXPECT_EQ(KitVariables.CurrentWindow, 15);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
 }
 
 TEST_F(Windows, TitleLongerThanTheBoxIsCutToTheInsideWidth) {
   int16_t row = 2, column = 2;
-  OpenWindow(5, "ABCDEFGHIJ", row, column, 6, 3, 7, 2);
+  kit::OpenWindow(5, "ABCDEFGHIJ", row, column, 6, 3, 7, 2);
   EXPECT_EQ(text(2, 2, 6), "\xC9" "ABCD\xBB");
-  OpenWindow(6, "@ABCDEFGHIJ", row = 10, column = 10, 6, 3, 7, 102);
+  kit::OpenWindow(6, "@ABCDEFGHIJ", row = 10, column = 10, 6, 3, 7, 102);
   EXPECT_EQ(text(11, 10, 6), "\xBA" "ABCD\xBA");
 }
 
@@ -109,13 +109,13 @@ TEST_F(Windows, StyleCodesGiveFrameShadowAndTitleBarAndOthersDrawLikeCodeZero) {
   for (const StyleCase& k : cases) {
     SCOPED_TRACE("style " + std::to_string(k.style));
     int16_t row = 10, column = 30;
-    OpenWindow(7, "Tt", row, column, 20, 6, 0x1E, k.style);
+    kit::OpenWindow(7, "Tt", row, column, 20, 6, 0x1E, k.style);
     EXPECT_EQ(character(10, 30), k.corner);
     for (int pos = 1; pos <= 4; ++pos) {
       EXPECT_EQ(attribute(probe[pos][0], probe[pos][1]) == 8, pos == k.shadow) << "position " << pos;
     }
     EXPECT_EQ(text(k.title_row, 31, 2), "Tt");
-    CloseWindow(7, 1);
+    kit::CloseWindow(7, 1);
     ASSERT_EQ(differing_cells(cells(), before), 0);
   }
 }
@@ -135,13 +135,13 @@ TEST_F(Windows, DividerEndsJoinTheFrameAndAnOddLineBecomesSingle) {
   for (const Case& k : cases) {
     SCOPED_TRACE("style " + std::to_string(k.style) + " line " + std::to_string(k.line));
     int16_t row = 4, column = 10;
-    OpenWindow(3, "", row, column, 12, 8, 0x1F, k.style);
+    kit::OpenWindow(3, "", row, column, 12, 8, 0x1F, k.style);
     int16_t line = k.line;
-    DrawSeparator(3, line);
+    kit::DrawSeparator(3, line);
     EXPECT_EQ(line, (k.line == 0 || k.line == 2) ? k.line : 1);
     const std::string expected = std::string(1, k.ends[0]) + std::string(10, k.ends[1]) + k.ends[2];
     EXPECT_EQ(text(7, 10, 12), expected);
-    CloseWindow(3, 1);
+    kit::CloseWindow(3, 1);
   }
 }
 
@@ -171,74 +171,74 @@ TEST_F(Windows, RefusedRequestsLeaveScreenTableAndCurrentWindowAlone) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     int16_t row = k.row, column = k.column;
-    OpenWindow(k.window, "Title", row, column, k.width, k.height, 0x1F, k.style);
+    kit::OpenWindow(k.window, "Title", row, column, k.width, k.height, 0x1F, k.style);
     EXPECT_EQ(WindowParams.WinStatus, k.status);
     EXPECT_EQ(differing_cells(cells(), before), 0);
-    EXPECT_EQ(KitVariables.CurrentWindow, 15);
+    EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
     if (k.window >= 0 && k.window < WindowCount) {
       EXPECT_TRUE(WindowTable[static_cast<size_t>(k.window)].empty());
     }
-    CloseWindow(k.window, 1);
+    kit::CloseWindow(k.window, 1);
     EXPECT_EQ(differing_cells(cells(), before), 0);
-    SelectWindow(15);
+    kit::SelectWindow(15);
   }
   // A refused pop-up ends like any other: the previous window is current again.
   int16_t row = 100, column = 100;
-  KitVariables.PopupKind = 4;
-  OpenWindow(21, std::string(90, 'x'), row, column, 94, 3, 87, 22);
-  CloseWindow(21, 1);
-  EXPECT_EQ(KitVariables.CurrentWindow, 15);
-  EXPECT_EQ(KitVariables.PopupKind, 0);
+  kit::KitVariables.PopupKind = 4;
+  kit::OpenWindow(21, std::string(90, 'x'), row, column, 94, 3, 87, 22);
+  kit::CloseWindow(21, 1);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
+  EXPECT_EQ(kit::KitVariables.PopupKind, 0);
   EXPECT_EQ(differing_cells(cells(), before), 0);
 }
 
 TEST_F(Windows, InitWindowsStoresTheSettingsAndOnlyTheFirstCallForgetsWindows) {
-  InitWindows(0, 2, 136, 0, 0, 1, 9);
+  kit::InitWindows(0, 2, 136, 0, 0, 1, 9);
   EXPECT_EQ(WindowParams.WinDirect, 0);
   EXPECT_EQ(FieldParams.FldDirect, 0);
-  EXPECT_EQ(KitVariables.SoundMode, 2);
+  EXPECT_EQ(kit::KitVariables.SoundMode, 2);
   EXPECT_EQ(WindowParams.ShadowAttr, 8);
-  EXPECT_EQ(KitVariables.InverseHot, 0);
+  EXPECT_EQ(kit::KitVariables.InverseHot, 0);
   EXPECT_EQ(FieldParams.DecimalChar, 44);
-  EXPECT_EQ(KitVariables.PositionMarker, 1);
-  EXPECT_EQ(KitVariables.DateFormat, 1);
+  EXPECT_EQ(kit::KitVariables.PositionMarker, 1);
+  EXPECT_EQ(kit::KitVariables.DateFormat, 1);
 
   fill_known_screen();
   const Cells before = cells();
   int16_t row = 3, column = 3;
-  OpenWindow(12, "", row, column, 20, 5, 0x1F, 22);
-  InitWindows(1, 0, 8, 1, 1, 7, 5);
+  kit::OpenWindow(12, "", row, column, 20, 5, 0x1F, 22);
+  kit::InitWindows(1, 0, 8, 1, 1, 7, 5);
   EXPECT_EQ(WindowParams.WinDirect, 1);
   EXPECT_EQ(FieldParams.DecimalChar, 46);
-  EXPECT_EQ(KitVariables.PositionMarker, 1);
-  EXPECT_EQ(KitVariables.DateFormat, 5);
-  EXPECT_EQ(KitVariables.CurrentWindow, 12);
+  EXPECT_EQ(kit::KitVariables.PositionMarker, 1);
+  EXPECT_EQ(kit::KitVariables.DateFormat, 5);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 12);
   EXPECT_FALSE(WindowTable[12].empty());
-  CloseWindow(12, 1);
+  kit::CloseWindow(12, 1);
   EXPECT_EQ(differing_cells(cells(), before), 0);
 }
 
 TEST_F(Windows, SelectAndFreeMoveTheCurrentWindow) {
   open_main_windows();
-  SelectWindow(16);
-  EXPECT_EQ(KitVariables.CurrentWindow, 16);
+  kit::SelectWindow(16);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 16);
   EXPECT_EQ(WindowParams.WinLeft, 1);
   // An empty entry: the number becomes current, the working area stays.
-  SelectWindow(9);
-  EXPECT_EQ(KitVariables.CurrentWindow, 9);
+  kit::SelectWindow(9);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 9);
   EXPECT_EQ(WindowParams.WinStatus, 3);
   EXPECT_EQ(WindowParams.WinLeft, 1);
-  SelectWindow(15);
-  FreeWindow(15);
-  EXPECT_EQ(KitVariables.CurrentWindow, -1);
-  FreeWindow(16);
-  EXPECT_EQ(KitVariables.CurrentWindow, -1);
+  kit::SelectWindow(15);
+  kit::FreeWindow(15);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, -1);
+  kit::FreeWindow(16);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, -1);
   // Closing without freeing keeps the entry: the window can be selected again.
   int16_t row = 5, column = 10;
-  OpenWindow(16, " INDEX", row, column, 61, 15, 31, 122);
-  CloseWindow(16, 0);
+  kit::OpenWindow(16, " INDEX", row, column, 61, 15, 31, 122);
+  kit::CloseWindow(16, 0);
   EXPECT_FALSE(WindowTable[16].empty());
-  SelectWindow(16);
+  kit::SelectWindow(16);
   EXPECT_EQ(WindowParams.WinStatus, 0);
   EXPECT_EQ(WindowParams.WinTop, 7);
 }
@@ -268,20 +268,20 @@ TEST_F(Windows, ReadOnlyMessageBoxIsCentredThirtyWideAndAnyKeyClosesIt) {
       EXPECT_EQ(s.attribute(13, 28), 87);
       EXPECT_EQ(s.attribute(15, 24), 8) << "shadow down-left";
       EXPECT_EQ(s.attribute(13, 24), 8);
-      EXPECT_EQ(KitVariables.PopupKind, 4);
+      EXPECT_EQ(kit::KitVariables.PopupKind, 4);
       EXPECT_EQ(WindowParams.MouseMode, 2);
     });
     console.key(k.key);
     std::string answer = "unchanged";
     int16_t row = 100, column = 100;
-    MessageBox(text26, "", answer, row, column, 87, 22);
+    kit::MessageBox(text26, "", answer, row, column, 87, 22);
     EXPECT_EQ(answer, k.answer);
     EXPECT_EQ(row, 12);
     EXPECT_EQ(column, 26);
     EXPECT_EQ(console.bells(), bells + 1) << "the box opens with the error sound";
     EXPECT_EQ(differing_cells(cells(), before), 0);
-    EXPECT_EQ(KitVariables.CurrentWindow, 15);
-    EXPECT_EQ(KitVariables.PopupKind, 0);
+    EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
+    EXPECT_EQ(kit::KitVariables.PopupKind, 0);
     EXPECT_EQ(WindowParams.MouseMode, 1);
     EXPECT_EQ(WindowParams.WinLeft, 65) << "the Variables window's working area is back";
   }
@@ -304,7 +304,7 @@ TEST_F(Windows, MessageBoxWithKeysWaitsForOneOfThem) {
     for (uint16_t key : k.keys) console.key(key);
     std::string answer;
     int16_t row = 100, column = 100;
-    MessageBox("Save ?", "yN", answer, row, column, 87, 22);
+    kit::MessageBox("Save ?", "yN", answer, row, column, 87, 22);
     EXPECT_EQ(answer, k.answer);
     EXPECT_TRUE(console.script_done()) << "every key up to the answer was read";
   }
@@ -325,7 +325,7 @@ TEST_F(Windows, MessageBoxOfStyleZeroIsTheTextAlone) {
   console.key(' ');
   std::string answer;
   int16_t row = 100, column = 100;
-  MessageBox("Saving", "", answer, row, column, 0x9E, 0);
+  kit::MessageBox("Saving", "", answer, row, column, 0x9E, 0);
   EXPECT_TRUE(looked);
   EXPECT_EQ(row, 13);
   EXPECT_EQ(column, 38);
@@ -336,7 +336,7 @@ TEST_F(Windows, MessageBoxTakesMouseButtonsButNotMotion) {
   console.mouse_at(40, 12).mouse_move(0, 3).mouse_move(5, 0).click(2);
   std::string answer;
   int16_t row = 100, column = 100;
-  MessageBox("Read-only", "", answer, row, column, 87, 22);
+  kit::MessageBox("Read-only", "", answer, row, column, 87, 22);
   EXPECT_EQ(answer, "\x1B") << "the right button is Esc";
   EXPECT_EQ(WindowParams.MouseMode, 1);
 }
@@ -349,10 +349,10 @@ TEST_F(Windows, ErrorSoundByMode) {
   };
   for (const Case& k : std::vector<Case>{{0, 0, false}, {1, 1, true}, {2, 1, false}, {3, 0, false}, {-1, 0, false}}) {
     SCOPED_TRACE(k.mode);
-    KitVariables.SoundMode = k.mode;
+    kit::KitVariables.SoundMode = k.mode;
     const int bells = console.bells();
     const int64_t start = machine.now_us();
-    ErrorSound();
+    kit::ErrorSound();
     EXPECT_EQ(console.bells() - bells, k.bells);
     // 0.07 ticks of 1/18.2 s: the tone lasts about 3.8 ms.
     if (k.takes_time) {
@@ -369,38 +369,38 @@ TEST_F(Windows, NestedWindowsAndPopupsGiveBackAllTwoThousandCells) {
   std::vector<Cells> under;
   under.push_back(cells());
   int16_t row = 6, column = 1;
-  OpenWindow(16, "                             Help", row, column, 64, 19, 126, 102);
+  kit::OpenWindow(16, "                             Help", row, column, 64, 19, 126, 102);
   under.push_back(cells());
   column = 65;
-  OpenWindow(15, "   Variables", row, column, 16, 19, 31, 102);
+  kit::OpenWindow(15, "   Variables", row, column, 16, 19, 31, 102);
   under.push_back(cells());
   row = 5, column = 25;
-  OpenWindow(10, "", row, column, 32, 17, 32, 22);
+  kit::OpenWindow(10, "", row, column, 32, 17, 32, 22);
   under.push_back(cells());
   row = 3, column = 3;
-  OpenWindow(12, "Over all", row, column, 50, 20, 0x4E, 131);
+  kit::OpenWindow(12, "Over all", row, column, 50, 20, 0x4E, 131);
   under.push_back(cells());
-  SelectWindow(15);
+  kit::SelectWindow(15);
 
   console.key('q');
   std::string answer;
   row = 100, column = 100;
-  MessageBox("X is a read-only variable.", "", answer, row, column, 87, 22);
+  kit::MessageBox("X is a read-only variable.", "", answer, row, column, 87, 22);
   EXPECT_EQ(differing_cells(cells(), under.back()), 0);
-  EXPECT_EQ(KitVariables.CurrentWindow, 15);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
 
   console.type("42").key(Enter);
   std::string value = "7";
   int16_t accepted = 0;
-  InputWindow("@ANGDIR", "a", 100, 100, 20, 87, "", value, accepted, 122);
+  kit::InputWindow("@ANGDIR", "a", 100, 100, 20, 87, "", value, accepted, 122);
   EXPECT_EQ(value, "42");
   EXPECT_EQ(differing_cells(cells(), under.back()), 0);
-  EXPECT_EQ(KitVariables.CurrentWindow, 15);
+  EXPECT_EQ(kit::KitVariables.CurrentWindow, 15);
 
   const int16_t order[] = {12, 10, 15, 16};
   for (int16_t window : order) {
     under.pop_back();
-    CloseWindow(window, 1);
+    kit::CloseWindow(window, 1);
     EXPECT_EQ(differing_cells(cells(), under.back()), 0) << "window " << window;
   }
   EXPECT_EQ(differing_cells(cells(), under.front()), 0);

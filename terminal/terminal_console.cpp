@@ -171,6 +171,8 @@ TerminalConsole::TerminalConsole() {
     t_->program.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     t_->program.c_lflag |= ISIG;
     t_->program.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    // A newline only moves down (the writer's cud1), as ncurses' nonl() has it.
+    t_->program.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     t_->program.c_cc[VMIN] = 0;
     t_->program.c_cc[VTIME] = 0;
     t_->program.c_cc[VQUIT] = _POSIX_VDISABLE;

@@ -73,6 +73,7 @@ TerminalCapabilities capabilities_from_terminfo(const char* term, bool utf8, boo
   c.cuf1 = terminfo_string("cuf1");
   c.cub1 = terminfo_string("cub1");
   c.cuu1 = terminfo_string("cuu1");
+  c.cud1 = terminfo_string("cud1");
   c.cr = terminfo_string("cr");
   c.clear = terminfo_string("clear");
   c.el = terminfo_string("el");

@@ -12,7 +12,7 @@ namespace pc {
 // What the console uses of a terminal, its terminfo strings without padding. An empty
 // string: the terminal does not have it.
 struct TerminalCapabilities {
-  std::string cup, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cr, clear, el, ech;
+  std::string cup, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, cr, clear, el, ech;  // cud1: the tty adds no CR to a newline (terminal_console.cpp)
   std::string sgr0, bold, smul, blink, rev, setaf, setab;
   std::string smacs, rmacs, enacs;
   std::array<char, 128> acs{};  // line-drawing character of each VT100 one, 0 where none or not used

@@ -211,7 +211,10 @@ void TerminalWriter::move_to(int row, int column, std::string& out) {
     if (!same_row) {
       vertical = expand(caps_.vpa, row);
       const int n = row - at_.row;
-      std::string relative = n > 0 ? expand(caps_.cud, n) : (n == -1 && !caps_.cuu1.empty() ? caps_.cuu1 : expand(caps_.cuu, -n));
+      std::string relative = n == 1 && !caps_.cud1.empty()    ? caps_.cud1
+                             : n > 0                           ? expand(caps_.cud, n)
+                             : n == -1 && !caps_.cuu1.empty()  ? caps_.cuu1
+                                                               : expand(caps_.cuu, -n);
       if (vertical.empty() || (!relative.empty() && relative.size() < vertical.size())) vertical = std::move(relative);
     }
     if (same_row || !vertical.empty()) {

@@ -117,8 +117,9 @@ TerminalCapabilities capabilities_from_terminfo(const char* term, bool utf8, boo
   c.linux_cursor = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   c.auto_margin = flag("am");
   c.eat_newline = flag("xenl");
-  // tmux erases in the pen's background, though its entries leave bce out.
-  c.back_colour_erase = flag("bce") || (term != nullptr && std::strncmp(term, "tmux", 4) == 0);
+  c.back_colour_erase = flag("bce");
+  // tmux erases in the pen's background too, though its entries leave bce out.
+  c.erase_in_colour = c.back_colour_erase || (term != nullptr && std::strncmp(term, "tmux", 4) == 0);
 
   const int colours = tigetnum("colors");
   const bool direct = flag("RGB") || flag("Tc") ||

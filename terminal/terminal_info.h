@@ -21,7 +21,8 @@ struct TerminalCapabilities {
   bool linux_cursor = false;  // the Linux console's ESC [ ? n c cursor size
   bool auto_margin = true;
   bool eat_newline = true;
-  bool back_colour_erase = false;  // erasing takes the pen's background
+  bool back_colour_erase = false;  // bce: clearing and erasing take the pen's background
+  bool erase_in_colour = false;    // erasing a line or characters does (el, ech)
   ColourDepth depth = ColourDepth::Monochrome;
   bool utf8 = true;  // the locale's character set is UTF-8 and the terminal draws boxes
 };

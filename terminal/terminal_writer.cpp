@@ -321,7 +321,8 @@ void TerminalWriter::put_cell(int row, int column, std::string& out) {
 }
 
 // After the cell at (row, column) was written: the same cells after it, up to the last one
-// that needs writing, repeated where that is shorter than writing them. Returns how many.
+// that needs writing, repeated where that is shorter than writing them and the character
+// is one byte. Returns how many.
 int TerminalWriter::repeat_cell(int row, int column, const std::function<bool(int, int)>& needs_writing, std::string& out) {
   const size_t at = static_cast<size_t>((row * ScreenColumns + column) * 2);
   int count = 0;
@@ -337,7 +338,9 @@ int TerminalWriter::repeat_cell(int row, int column, const std::function<bool(in
   if (count == 0) return 0;
   const Pen pen = pen_for(target_.cells[at + 1], caps_.depth);
   const Glyph g = pen.blank ? glyph(' ') : glyph(target_.cells[at]);
+  // rep's character is one byte (%c): tmux repeats no UTF-8 character, nor need others.
   const size_t one = acs_on_ && g.acs != 0 ? 1 : g.length;
+  if (one != 1) return 0;
   const std::string repeat = repeat_sequence(count);
   if (repeat.size() >= one * static_cast<size_t>(count)) return 0;
   out += repeat;
@@ -367,11 +370,11 @@ void TerminalWriter::blank_run(int row, int column, int count, bool to_margin, s
   move_to(row, column, out);
   if (acs_on_) out += caps_.rmacs;
   acs_on_ = false;
-  if (caps_.back_colour_erase && to_margin && !caps_.el.empty()) {
+  if (caps_.erase_in_colour && to_margin && !caps_.el.empty()) {
     out += caps_.el;
     return;
   }
-  const std::string erase = caps_.back_colour_erase ? expand(caps_.ech, count) : std::string();
+  const std::string erase = caps_.erase_in_colour ? expand(caps_.ech, count) : std::string();
   if (!erase.empty() && erase.size() < static_cast<size_t>(count)) {
     out += erase;
     return;

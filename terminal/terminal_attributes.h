@@ -39,6 +39,11 @@ inline constexpr uint32_t CgaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AA
 // The terminal colour for PC colour 0-15 at a depth that has colours.
 int terminal_colour(int pc_colour, ColourDepth depth);
 
+// The terminal's colour 0-15 for text in PC colour `foreground` on PC colour `background`
+// where it has 8 or 16 colours: no less contrast on xterm's palette than on the CGA, up to
+// 4.5 : 1 (terminal_attributes.cpp).
+int text_foreground(int foreground, int background);
+
 Pen pen_for(uint8_t attribute, ColourDepth depth);
 
 }  // namespace pc

@@ -61,6 +61,18 @@ bool contains(const char* text, const char* part) { return text != nullptr && st
 // Terminals known to show an unknown control sequence's final bytes are not asked.
 bool may_ask(const char* term) { return std::strncmp(term, "linux", 5) != 0 && std::strncmp(term, "vt", 2) != 0; }
 
+// GNU screen (4.9) holds a lone Esc back for as long as a window has any mouse mode on
+// (9, 1000, 1002, 1003, whatever the encoding and whatever its maptimeout): the byte comes
+// only with the next key. Inside it, and inside anything run in it (STY is set there,
+// also for a tmux within), the PC has no mouse so that Esc works. tmux, which sets TMUX,
+// may still say TERM=screen.
+bool inside_gnu_screen(const char* term) {
+  const char* sty = std::getenv("STY");
+  const char* tmux = std::getenv("TMUX");
+  if (sty != nullptr && *sty != '\0') return true;
+  return std::strncmp(term, "screen", 6) == 0 && (tmux == nullptr || *tmux == '\0');
+}
+
 bool utf8_locale() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -159,6 +171,8 @@ TerminalConsole::TerminalConsole() {
     t_->program.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     t_->program.c_lflag |= ISIG;
     t_->program.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    // A newline only moves down (the writer's cud1), as ncurses' nonl() has it.
+    t_->program.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     t_->program.c_cc[VMIN] = 0;
     t_->program.c_cc[VTIME] = 0;
     t_->program.c_cc[VQUIT] = _POSIX_VDISABLE;
@@ -169,18 +183,21 @@ TerminalConsole::TerminalConsole() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->program);
 
     monochrome_ = caps.depth == ColourDepth::Monochrome;
-    has_mouse_ = !terminfo_string("kmous").empty() || contains(term, "xterm");
+    has_mouse_ = (!terminfo_string("kmous").empty() || contains(term, "xterm")) && !inside_gnu_screen(term);
 
     // The way back from a handler, assembled while nothing is urgent.
     terminal_signals::arm_restore(t_->out_fd, t_->found, restore_sequence());
     static const bool at_exit_registered = std::atexit(release_at_exit) == 0;
     (void)at_exit_registered;
 
-    take_screen();
+    // The questions go before the first screen is drawn: a terminal that shows a
+    // question's last bytes (zutty prints DECRQM's p) has them cleared away with it.
+    std::string questions;
     if (may_ask(term)) {
       const bool few_colours = caps.depth == ColourDepth::Eight || caps.depth == ColourDepth::Sixteen;
-      send(std::string(SyncQuery) + (few_colours ? ColoursQuery : ""));
+      questions = std::string(SyncQuery) + (few_colours ? ColoursQuery : "");
     }
+    take_screen(questions);
   } catch (...) {
     release();
     delete t_;
@@ -282,12 +299,13 @@ void TerminalConsole::retake() {
   take_screen();
 }
 
-// What switches the console's modes on: alternate screen, line-drawing set, mouse reports;
-// then the whole screen again.
-void TerminalConsole::take_screen() {
+// What switches the console's modes on: alternate screen, line-drawing set, mouse reports,
+// then `questions` to the terminal; then the whole screen again, from a cursor placed
+// anew (reset_modes), whatever the questions left on the screen.
+void TerminalConsole::take_screen(const std::string& questions) {
   std::string on = t_->writer->enter_sequence();
   if (has_mouse_) on += MouseOn;
-  send(on);
+  send(on + questions);
   t_->taken = true;
   t_->writer->reset_modes();
   resize();

@@ -79,7 +79,7 @@ class TerminalConsole : public Console {
   void retake();
   void resize();
   void draw();
-  void take_screen();
+  void take_screen(const std::string& questions = std::string());
   std::string restore_sequence() const;
   void send(const std::string& sequence);
   void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& decoded);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -72,6 +73,7 @@ TerminalCapabilities capabilities_from_terminfo(const char* term, bool utf8, boo
   c.cuf1 = terminfo_string("cuf1");
   c.cub1 = terminfo_string("cub1");
   c.cuu1 = terminfo_string("cuu1");
+  c.cud1 = terminfo_string("cud1");
   c.cr = terminfo_string("cr");
   c.clear = terminfo_string("clear");
   c.el = terminfo_string("el");
@@ -87,30 +89,37 @@ TerminalCapabilities capabilities_from_terminfo(const char* term, bool utf8, boo
   c.rmacs = terminfo_string("rmacs");
   c.enacs = terminfo_string("enacs");
   const std::string acsc = terminfo_string("acsc");
-  // In a UTF-8 locale the Linux console, screen and tmux draw no VT100 line drawing (their
-  // entries say so with U8, and older entries by their names), nor does a terminal whose
-  // user sets NCURSES_NO_UTF8_ACS, as PuTTY's do: the lines then go as UTF-8.
-  const char* no_utf8_acs = std::getenv("NCURSES_NO_UTF8_ACS");
-  const bool acs_ignored_in_utf8 =
-      tigetnum("U8") > 0 || (term != nullptr && (std::strncmp(term, "linux", 5) == 0 || std::strncmp(term, "screen", 6) == 0)) ||
-      (no_utf8_acs != nullptr && *no_utf8_acs != '\0' && std::strcmp(no_utf8_acs, "0") != 0);
-  if (!c.smacs.empty() && !c.rmacs.empty() && !(utf8 && acs_ignored_in_utf8)) {
-    for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
-      const auto key = static_cast<unsigned char>(acsc[i]);
-      if (key < 128) c.acs[key] = acsc[i + 1];
-    }
+  std::array<char, 128> acs{};
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    const auto key = static_cast<unsigned char>(acsc[i]);
+    if (key < 128) acs[key] = acsc[i + 1];
   }
+  // A terminal that draws no box (vt52 has a horizontal line and no corner) takes no UTF-8
+  // either: it was made before it, and shows each byte of a line character as a letter.
+  bool draws_boxes = !c.smacs.empty() && !c.rmacs.empty();
+  for (const char line : std::string_view("lkmjtuwvnqx")) draws_boxes = draws_boxes && acs[static_cast<size_t>(line)] != 0;
+  c.utf8 = utf8 && draws_boxes;
+  // In a UTF-8 locale the lines go as Unicode characters whatever the entry says: the
+  // Linux console and GNU screen draw no line-drawing set there, PuTTY ignores it unless a
+  // setting of its own says otherwise (and sets TERM=xterm). The set is used there only
+  // when the user asks for it as ncurses programs are asked, with NCURSES_NO_UTF8_ACS set
+  // to 0 (or to anything that is not a number).
+  const char* no_utf8_acs = std::getenv("NCURSES_NO_UTF8_ACS");
+  const bool acs_asked = no_utf8_acs != nullptr && *no_utf8_acs != '\0' && std::strtol(no_utf8_acs, nullptr, 10) == 0;
+  if (draws_boxes && (!c.utf8 || acs_asked)) c.acs = acs;
   c.civis = terminfo_string("civis");
   c.cnorm = terminfo_string("cnorm");
   c.shape = terminfo_string("Ss");
   c.smcup = terminfo_string("smcup");
   c.rmcup = terminfo_string("rmcup");
   c.bel = terminfo_string("bel");
+  c.rep = terminfo_string("rep");
   c.linux_cursor = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   c.auto_margin = flag("am");
   c.eat_newline = flag("xenl");
   c.back_colour_erase = flag("bce");
-  c.utf8 = utf8;
+  // tmux erases in the pen's background too, though its entries leave bce out.
+  c.erase_in_colour = c.back_colour_erase || (term != nullptr && std::strncmp(term, "tmux", 4) == 0);
 
   const int colours = tigetnum("colors");
   const bool direct = flag("RGB") || flag("Tc") ||

@@ -63,12 +63,22 @@ uint8_t attribute_at(const Frame& frame, int row, int column) {
 }  // namespace
 
 TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {
-  for (size_t key = 0; key < caps_.acs.size(); ++key) {
-    if (caps_.acs[key] == 0) continue;
-    acs_taken_[key] = true;
-    acs_taken_[static_cast<size_t>(caps_.acs[key] & 0x7F)] = true;
-  }
   choose_forms();
+  // rep names the character it repeats; the writer has written it already, in whatever
+  // encoding, and sends only what repeats the last one.
+  const std::string twice = expand(caps_.rep, 'A', 2);
+  repeats_ = twice.size() > 1 && twice[0] == 'A';
+  for (int count = 1; repeats_ && count < ScreenColumns; ++count) {
+    repeat_sequences_[static_cast<size_t>(count)] = expand(caps_.rep, 'A', count + 1).substr(1);
+  }
+  no_renditions_ = caps_.depth == ColourDepth::Monochrome && caps_.bold.empty() && caps_.smul.empty() &&
+                   caps_.blink.empty() && caps_.rev.empty();
+}
+
+// What repeats the last character written `count` times more.
+std::string TerminalWriter::repeat_sequence(int count) const {
+  if (count < ScreenColumns) return repeat_sequences_[static_cast<size_t>(count)];
+  return expand(caps_.rep, 'A', count + 1).substr(1);
 }
 
 // Renditions and colours go in one SGR sequence only where each of them is one and sgr0
@@ -136,19 +146,13 @@ TerminalWriter::Glyph TerminalWriter::glyph(uint8_t character) const {
   return g;
 }
 
-// A character that looks the same in and out of the line-drawing set: below the set's own
-// range, and neither a key nor a value of the entry's acsc.
-bool TerminalWriter::acs_neutral(char c) const {
-  return c >= 0x20 && c < 0x5F && !acs_taken_[static_cast<size_t>(c)];
-}
-
 // The bytes that writing the cell again takes from where the cursor is, with the pen and
 // set as they are, or Unreachable where that would change either.
 int TerminalWriter::in_place_length(int row, int column) const {
   const Pen pen = pen_for(attribute_at(target_, row, column), caps_.depth);
   if (!pen_known_ || !(pen == pen_)) return Unreachable;
   const Glyph g = pen.blank ? glyph(' ') : glyph(character_at(target_, row, column));
-  if (acs_on_) return g.acs != 0 ? 1 : (g.length == 1 && acs_neutral(g.text[0]) ? 1 : Unreachable);
+  if (acs_on_) return g.acs != 0 ? 1 : Unreachable;
   if (g.acs != 0 && !caps_.utf8) return Unreachable;
   return g.length;
 }
@@ -208,7 +212,10 @@ void TerminalWriter::move_to(int row, int column, std::string& out) {
     if (!same_row) {
       vertical = expand(caps_.vpa, row);
       const int n = row - at_.row;
-      std::string relative = n > 0 ? expand(caps_.cud, n) : (n == -1 && !caps_.cuu1.empty() ? caps_.cuu1 : expand(caps_.cuu, -n));
+      std::string relative = n == 1 && !caps_.cud1.empty()    ? caps_.cud1
+                             : n > 0                           ? expand(caps_.cud, n)
+                             : n == -1 && !caps_.cuu1.empty()  ? caps_.cuu1
+                                                               : expand(caps_.cuu, -n);
       if (vertical.empty() || (!relative.empty() && relative.size() < vertical.size())) vertical = std::move(relative);
     }
     if (same_row || !vertical.empty()) {
@@ -302,7 +309,8 @@ void TerminalWriter::put_cell(int row, int column, std::string& out) {
     acs_on_ = true;
     out += g.acs;
   } else {
-    if (acs_on_ && !(g.length == 1 && acs_neutral(g.text[0]))) {
+    // Inside the set only lines: mlterm draws every character there as the set's.
+    if (acs_on_) {
       out += caps_.rmacs;
       acs_on_ = false;
     }
@@ -311,6 +319,35 @@ void TerminalWriter::put_cell(int row, int column, std::string& out) {
   at_.column += 1;
   // At the right margin the cursor waits to wrap, differently on each terminal.
   if (at_.column >= columns_) at_ = Cursor{};
+}
+
+// After the cell at (row, column) was written: the same cells after it, up to the last one
+// that needs writing, repeated where that is shorter than writing them and the character
+// is one byte. Returns how many.
+int TerminalWriter::repeat_cell(int row, int column, const std::function<bool(int, int)>& needs_writing, std::string& out) {
+  const size_t at = static_cast<size_t>((row * ScreenColumns + column) * 2);
+  int count = 0;
+  for (int c = column + 1, run = 1; c < ScreenColumns; ++c, ++run) {
+    const size_t next = static_cast<size_t>((row * ScreenColumns + c) * 2);
+    if (target_.cells[next] != target_.cells[at] || target_.cells[next + 1] != target_.cells[at + 1]) break;
+    if (keep_bottom_right_cell(row, c)) break;
+    if (needs_writing(row, c)) count = run;
+  }
+  // libvterm (0.1.4; Neovim's and Vim's terminals) puts the cursor past the right margin
+  // after a repeat that ends one cell before it.
+  if (count > 0 && origin_column_ + column + count == columns_ - 2) --count;
+  if (count == 0) return 0;
+  const Pen pen = pen_for(target_.cells[at + 1], caps_.depth);
+  const Glyph g = pen.blank ? glyph(' ') : glyph(target_.cells[at]);
+  // rep's character is one byte (%c): tmux repeats no UTF-8 character, nor need others.
+  const size_t one = acs_on_ && g.acs != 0 ? 1 : g.length;
+  if (one != 1) return 0;
+  const std::string repeat = repeat_sequence(count);
+  if (repeat.size() >= one * static_cast<size_t>(count)) return 0;
+  out += repeat;
+  at_.column += count;
+  if (at_.column >= columns_) at_ = Cursor{};
+  return count;
 }
 
 // Blank black around the screen on a terminal whose clear does not take the background.
@@ -328,22 +365,29 @@ void TerminalWriter::repaint_surround(std::string& out) {
 }
 
 // `count` blanks from (row, column) with the pen as it stands, `to_margin` when they reach
-// the right margin: erased (el, ech) where the terminal can, so that the bytes do not grow
-// with its width.
+// the right margin: erased (el, ech) where the terminal erases in the pen's colour, so
+// that the bytes do not grow with its width; elsewhere written, repeated where it can.
 void TerminalWriter::blank_run(int row, int column, int count, bool to_margin, std::string& out) {
   move_to(row, column, out);
-  if (to_margin && !caps_.el.empty()) {
+  if (acs_on_) out += caps_.rmacs;
+  acs_on_ = false;
+  if (caps_.erase_in_colour && to_margin && !caps_.el.empty()) {
     out += caps_.el;
     return;
   }
-  const std::string erase = expand(caps_.ech, count);
+  const std::string erase = caps_.erase_in_colour ? expand(caps_.ech, count) : std::string();
   if (!erase.empty() && erase.size() < static_cast<size_t>(count)) {
     out += erase;
     return;
   }
   // The last cell of the last row is left alone where writing it would scroll.
   const bool scrolls = to_margin && row == rows_ - 1 && !caps_.eat_newline;
-  out.append(static_cast<size_t>(count - (scrolls ? 1 : 0)), ' ');
+  const int written = count - (scrolls ? 1 : 0);
+  if (repeats_ && written > 1 && repeat_sequence(written - 1).size() < static_cast<size_t>(written - 1)) {
+    out += ' ' + repeat_sequence(written - 1);
+  } else {
+    out.append(static_cast<size_t>(written), ' ');
+  }
   // At the right margin the cursor waits to wrap, differently on each terminal.
   if (to_margin) {
     at_ = Cursor{};
@@ -352,13 +396,17 @@ void TerminalWriter::blank_run(int row, int column, int count, bool to_margin, s
   }
 }
 
+// The terminal's last cell, which writing would scroll: left alone.
+bool TerminalWriter::keep_bottom_right_cell(int row, int column) const {
+  return caps_.auto_margin && !caps_.eat_newline && origin_row_ + row == rows_ - 1 && origin_column_ + column == columns_ - 1;
+}
+
 void TerminalWriter::draw(const Frame& frame, std::string& out) {
   if (!fits()) return;
   if (valid_ && frame == shown_) return;
   const size_t start = out.size();
   target_ = frame;
   const bool full = !valid_;
-  const bool keep_bottom_right = caps_.auto_margin && !caps_.eat_newline;
   // After a clear the cells left blank with the usual pen need no writing.
   const bool cleared_blank = caps_.back_colour_erase || caps_.depth == ColourDepth::Monochrome;
   const Pen usual = pen_for(0x07, caps_.depth);
@@ -369,25 +417,25 @@ void TerminalWriter::draw(const Frame& frame, std::string& out) {
     at_ = Cursor{0, 0};
     repaint_surround(out);
   }
+  // Whether the terminal's cell differs from the frame's, and may be written.
+  const auto needs_writing = [&](int row, int column) {
+    if (keep_bottom_right_cell(row, column)) return false;
+    const uint8_t ch = character_at(frame, row, column);
+    if (!full) return ch != character_at(shown_, row, column) || attribute_at(frame, row, column) != attribute_at(shown_, row, column);
+    // A blank looks the same whatever its foreground and boldness.
+    const Pen pen = pen_for(attribute_at(frame, row, column), caps_.depth);
+    const bool blank = pen.blank || ch == 0 || ch == ' ';
+    return !cleared_blank || !blank || pen.background != usual.background || pen.reverse != usual.reverse ||
+           pen.underline != usual.underline;
+  };
   for (int row = 0; row < visible_rows_; ++row) {
     const size_t offset = static_cast<size_t>(row * ScreenColumns * 2);
     if (!full && std::memcmp(frame.cells.data() + offset, shown_.cells.data() + offset, ScreenColumns * 2) == 0) continue;
     for (int column = 0; column < ScreenColumns; ++column) {
-      const uint8_t ch = character_at(frame, row, column);
-      bool changed = ch != character_at(shown_, row, column) || attribute_at(frame, row, column) != attribute_at(shown_, row, column);
-      if (full) {
-        // A blank looks the same whatever its foreground and boldness.
-        const Pen pen = pen_for(attribute_at(frame, row, column), caps_.depth);
-        const bool blank = pen.blank || ch == 0 || ch == ' ';
-        changed = !cleared_blank || !blank || pen.background != usual.background || pen.reverse != usual.reverse ||
-                  pen.underline != usual.underline;
-      }
-      if (!changed) continue;
-      const int r = origin_row_ + row;
-      const int c = origin_column_ + column;
-      if (keep_bottom_right && r == rows_ - 1 && c == columns_ - 1) continue;
-      move_to(r, c, out);
+      if (!needs_writing(row, column)) continue;
+      move_to(origin_row_ + row, origin_column_ + column, out);
       put_cell(row, column, out);
+      if (repeats_) column += repeat_cell(row, column, needs_writing, out);
     }
   }
   shown_ = frame;
@@ -400,15 +448,28 @@ void TerminalWriter::draw(const Frame& frame, std::string& out) {
 }
 
 void TerminalWriter::set_cursor(const Frame& f, std::string& out) {
-  const bool visible = f.cursor_visible && f.cursor_row >= 0 && f.cursor_row < visible_rows_ &&
-                       f.cursor_column >= 0 && f.cursor_column < ScreenColumns;
+  bool visible = f.cursor_visible && f.cursor_row >= 0 && f.cursor_row < visible_rows_ && f.cursor_column >= 0 &&
+                 f.cursor_column < ScreenColumns;
+  int row = f.cursor_row;
+  int column = f.cursor_column;
+  // A terminal with no rendition at all (vt52) shows no bar: its cursor, while the PC's is
+  // hidden, stands on the first cell the monochrome adapter underlines or reverses.
+  if (!visible && no_renditions_) {
+    for (int i = 0; i < visible_rows_ * ScreenColumns && !visible; ++i) {
+      const Pen pen = pen_for(f.cells[static_cast<size_t>(i * 2 + 1)], caps_.depth);
+      if (!pen.underline && !pen.reverse) continue;
+      visible = true;
+      row = i / ScreenColumns;
+      column = i % ScreenColumns;
+    }
+  }
   if ((visible ? 1 : 0) != cursor_visible_) {
     out += visible ? caps_.cnorm : caps_.civis;
     cursor_visible_ = visible ? 1 : 0;
     cursor_style_ = -1;  // cnorm may have reset the shape
   }
   if (!visible) return;
-  move_to(origin_row_ + f.cursor_row, origin_column_ + f.cursor_column, out);
+  move_to(origin_row_ + row, origin_column_ + column, out);
   // The underline of insert mode starts low in the cell (6 of 0-7); the overwrite cursor
   // is the whole cell. Both blink, as the PC's did.
   const bool underline = f.cursor_start >= 5;

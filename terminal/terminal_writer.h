@@ -2,17 +2,20 @@
 // terminal shows, compared row by row with each new frame, and for what changed the
 // fewest bytes the terminal's own capabilities (terminfo) allow: renditions and colours in
 // one SGR sequence, the cheapest cursor move (absolute, relative, or writing the cells in
-// between again), box lines through the line-drawing set where that is shorter or the
-// only way, and no reset between updates. A frame that changes nothing writes nothing.
+// between again), runs of one cell repeated (rep), box lines through the line-drawing set
+// where the terminal takes it (terminal_info.h), and no reset between updates. A frame
+// that changes nothing writes nothing.
 //
 // The 80 x 25 screen sits at the terminal's centre when the terminal is larger; at 24 rows
-// the screen's last row is left out. Within the line-drawing set only the entry's own acsc
-// characters are sent, and characters that are neither a key nor a value of its acsc
-// (rxvt-unicode and st draw A-G there as pictures).
+// the screen's last row is left out. The surround is black: erased where erasing takes the
+// pen's colour (bce), written elsewhere (GNU screen). Inside the line-drawing set only
+// lines are sent, each as the entry's acsc has it: mlterm draws every character there as
+// the set's, and rxvt-unicode and st draw A-G there as pictures.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,11 +103,15 @@ class TerminalWriter {
   void blank_run(int row, int column, int count, bool to_margin, std::string& out);
   void choose_forms();
   void set_cursor(const Frame& frame, std::string& out);
-  bool acs_neutral(char c) const;
+  bool keep_bottom_right_cell(int row, int column) const;
+  int repeat_cell(int row, int column, const std::function<bool(int, int)>& needs_writing, std::string& out);
+  std::string repeat_sequence(int count) const;
 
   TerminalCapabilities caps_;
   bool ansi_ = false;  // every rendition and colour is an SGR sequence: they combine
-  std::array<bool, 128> acs_taken_{};  // keys and values of acsc: drawn otherwise in the set
+  bool repeats_ = false;        // rep repeats the last character, whatever it was
+  std::array<std::string, ScreenColumns> repeat_sequences_;  // rep's for 1 to 79 more
+  bool no_renditions_ = false;  // no colour and no rendition: a bar cannot be seen
   std::string bold_p_, smul_p_, blink_p_, rev_p_;
   int columns_ = ScreenColumns;
   int rows_ = ScreenRows;

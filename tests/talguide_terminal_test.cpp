@@ -3,6 +3,7 @@
 // must end with exit code 0, the terminal given back.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,30 @@ TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
   EXPECT_EQ(s.pane().flag("alternate_on"), "0");
   EXPECT_EQ(s.pane().flag("cursor_flag"), "1");
   EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+// zutty shows the last byte of a question it does not know (the p of DECRQM) where the
+// cursor stands. TALGUIDE's bytes, its questions each shown so, in a terminal of their own:
+// the first page as the program's own pane shows it, the question's tail cleared away and
+// the first row drawn from a cursor placed after it.
+TEST(TalguideInTerminal, QuestionsShownByTheTerminalAreDrawnOver) {
+  REQUIRE_TMUX();
+  tmux::Pane pane;
+  // The program waits for the recording to run.
+  pane.start("until [ -e " + tmux::quote(pane.dir() + "/go") + " ]; do sleep 0.05; done; env LANG=C.UTF-8 TERM=xterm-256color " +
+             tmux::quote(Talguide) + "; exec sleep 600");
+  pane.record_output(pane.dir() + "/sent");
+  std::ofstream(pane.dir() + "/go") << "";
+  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(1); })) << pane.screen();
+  std::string bytes = tmux::read_file(pane.dir() + "/sent");
+  const std::string question = "\x1b[?2026$p";
+  ASSERT_NE(bytes.find(question), std::string::npos) << "no question asked";
+  for (size_t at = bytes.find(question); at != std::string::npos; at = bytes.find(question, at + 1)) bytes.replace(at, question.size(), "p");
+  std::ofstream(pane.dir() + "/as-zutty") << bytes;
+
+  tmux::Pane zutty;
+  zutty.start("stty -onlcr; cat " + tmux::quote(pane.dir() + "/as-zutty") + "; exec sleep 600");
+  EXPECT_TRUE(tmux::eventually([&] { return Rows(zutty) == PageFrom(1); })) << zutty.screen();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,9 +43,17 @@ TEST(TerminalAttributes, AttributeBytesAtEachDepth) {
     ColourDepth depth;
     Pen pen;
   } cases[] = {
-      // 7Eh, the help text: yellow on light grey.
-      {0x7E, ColourDepth::Sixteen, {11, 7}},
-      {0x7E, ColourDepth::Eight, {3, 7, true}},
+      // 7Eh, the help text: yellow on light grey, 2.2 : 1 on the CGA and 1.17 : 1 on xterm's
+      // 16 colours; dark grey (3.2 : 1) in its place, bold black where there are 8.
+      {0x7E, ColourDepth::Sixteen, {8, 7}},
+      {0x7E, ColourDepth::Eight, {0, 7, true}},
+      // 3Eh, the rules of rows 1 and 25: yellow on cyan, 2.7 : 1, then 1.8 : 1; red, 3.0 : 1.
+      {0x3E, ColourDepth::Sixteen, {1, 6}},
+      // Pens that keep the CGA's contrast, or at least 4.5 : 1, stay: yellow on black
+      // (19.6 : 1 for 19.7), white on blue (9.4 : 1 for 13.3), light grey on red.
+      {0x0E, ColourDepth::Sixteen, {11, 0}},
+      {0x1F, ColourDepth::Eight, {7, 4, true}},
+      {0x47, ColourDepth::Sixteen, {7, 1}},
       {0x7E, ColourDepth::Indexed256, {227, 248}},
       {0x7E, ColourDepth::Direct, {pc::RgbColour | 0xFFFF55, pc::RgbColour | 0xAAAAAA}},
       // 06h brown, 1Fh white on blue, CEh bright yellow on red blinking.
@@ -241,6 +251,7 @@ TEST(TerminalWriter, EmulatorShowsTheFrameAfterRandomChangesOnEachTerminalType) 
       {"xterm-256color", true, true},  // monochrome
       {"xterm", false, false},         {"tmux-256color", false, false}, {"vt100", false, false},
       {"linux", false, false},
+      {"putty", false, true},          {"mlterm", false, true},         {"mlterm", false, false},
   };
   for (const TerminalType& type : types) {
     pc::TerminalWriter writer = writer_for(type);
@@ -315,21 +326,27 @@ TEST(TerminalWriter, SendsOnlyWhatTheTerminalHas) {
 }
 
 // For frames that show every CP437 character in every attribute, on the entries Debian
-// ships: every character sent inside the line-drawing set is the entry's acsc value for
-// one of the box and shade characters, or one its acsc neither maps nor draws (rxvt-unicode
-// and st draw A-G there as arrows and blocks), in a UTF-8 locale and in one without it.
-TEST(TerminalWriter, InTheLineDrawingSetOnlyTheEntrysOwnCharacters) {
+// ships: in a UTF-8 locale no line-drawing set at all (PuTTY ignores it there, and says
+// TERM=xterm), unless the user asks for it with NCURSES_NO_UTF8_ACS=0; wherever it is
+// used, every character sent inside it is the entry's acsc value of a box or shade
+// character, and nothing else (mlterm draws every character there as the set's).
+TEST(TerminalWriter, InTheLineDrawingSetOnlyLines) {
+  const char* asked = std::getenv("NCURSES_NO_UTF8_ACS");
+  const std::string before = asked == nullptr ? "" : asked;
   for (const char* term : {"xterm", "xterm-256color", "rxvt-unicode-256color", "st-256color", "screen", "screen-256color",
-                           "tmux-256color", "linux", "vt100", "putty-256color", "konsole-256color", "gnome-256color"}) {
-    for (const bool utf8 : {true, false}) {
-      pc::TerminalWriter writer = writer_for({term, false, utf8});
-      const pc::TerminalCapabilities& caps = writer.capabilities();
-      std::array<bool, 128> mapped{}, drawn{}, lines{};
-      for (size_t key = 0; key < caps.acs.size(); ++key) {
-        if (caps.acs[key] == 0) continue;
-        mapped[key] = true;
-        drawn[static_cast<size_t>(caps.acs[key] & 0x7F)] = true;
+                           "tmux-256color", "linux", "vt100", "putty", "putty-256color", "mlterm", "konsole-256color",
+                           "gnome-256color"}) {
+    // UTF-8, UTF-8 with the set asked for, LANG=C.
+    for (const int locale : {0, 1, 2}) {
+      if (locale == 1) {
+        setenv("NCURSES_NO_UTF8_ACS", "0", 1);
+      } else {
+        unsetenv("NCURSES_NO_UTF8_ACS");
       }
+      pc::TerminalWriter writer = writer_for({term, false, locale != 2});
+      const pc::TerminalCapabilities& caps = writer.capabilities();
+      const std::string what = std::string(term) + (locale == 0 ? "" : locale == 1 ? " NCURSES_NO_UTF8_ACS=0" : " LANG=C");
+      std::array<bool, 128> lines{};
       for (const char vt100 : std::string("lkmjtuwvnqxa")) {
         if (caps.acs[static_cast<size_t>(vt100)] != 0) lines[static_cast<size_t>(caps.acs[static_cast<size_t>(vt100)])] = true;
       }
@@ -347,10 +364,12 @@ TEST(TerminalWriter, InTheLineDrawingSetOnlyTheEntrysOwnCharacters) {
         writer.draw(frame, out);
       }
       bool in_set = false;
+      int entered = 0;
       std::string wrong;
       for (size_t i = 0; i < out.size();) {
         if (!caps.smacs.empty() && out.compare(i, caps.smacs.size(), caps.smacs) == 0) {
           in_set = true;
+          ++entered;
           i += caps.smacs.size();
         } else if (!caps.rmacs.empty() && out.compare(i, caps.rmacs.size(), caps.rmacs) == 0) {
           in_set = false;
@@ -367,11 +386,21 @@ TEST(TerminalWriter, InTheLineDrawingSetOnlyTheEntrysOwnCharacters) {
           i = end + 1;
         } else {
           const auto c = static_cast<unsigned char>(out[i++]);
-          if (in_set && c >= 0x20 && c < 0x7F && !lines[c] && (mapped[c] || drawn[c]) && wrong.size() < 40) wrong += static_cast<char>(c);
+          if (in_set && c >= 0x20 && (c >= 0x80 || !lines[c]) && wrong.size() < 40) wrong += static_cast<char>(c);
         }
       }
-      EXPECT_EQ(wrong, "") << term << (utf8 ? "" : " LANG=C") << ": sent in the line-drawing set";
+      EXPECT_EQ(wrong, "") << what << ": sent in the line-drawing set";
+      if (locale == 0) {
+        EXPECT_EQ(entered, 0) << what << ": the line-drawing set in UTF-8";
+      } else {
+        EXPECT_GT(entered, 0) << what << ": no line-drawing set";
+      }
     }
+  }
+  if (asked == nullptr) {
+    unsetenv("NCURSES_NO_UTF8_ACS");
+  } else {
+    setenv("NCURSES_NO_UTF8_ACS", before.c_str(), 1);
   }
 }
 
@@ -415,18 +444,104 @@ TEST(TerminalWriter, NoSgrWithoutItAndTheWayBackClearsInTheTerminalsColours) {
   }
 }
 
+// What a VT52 makes of bytes, by the escape sequences of its manual: the characters it
+// shows and its cursor (libvterm knows no VT52).
+struct Vt52 {
+  std::vector<std::string> rows = std::vector<std::string>(24, std::string(80, ' '));
+  int row = 0;
+  int column = 0;
+  void feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c == '\x1b' && i + 1 < bytes.size()) {
+        const char k = bytes[++i];
+        if (k == 'Y' && i + 2 < bytes.size()) {
+          row = bytes[i + 1] - 32;
+          column = bytes[i + 2] - 32;
+          i += 2;
+        } else if (k == 'A' || k == 'B') {
+          row = std::clamp(row + (k == 'A' ? -1 : 1), 0, 23);
+        } else if (k == 'C' || k == 'D') {
+          column = std::clamp(column + (k == 'D' ? -1 : 1), 0, 79);
+        } else if (k == 'H') {
+          row = column = 0;
+        } else if (k == 'J' || k == 'K') {
+          for (int r = row; r < (k == 'J' ? 24 : row + 1); ++r) {
+            for (int col = r == row ? column : 0; col < 80; ++col) rows[static_cast<size_t>(r)][static_cast<size_t>(col)] = ' ';
+          }
+        }
+      } else if (c == '\r') {
+        column = 0;
+      } else if (c == '\n') {
+        row = std::min(row + 1, 23);
+      } else if (c >= 0x20 && c < 0x7F) {
+        rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = c;
+        column = std::min(column + 1, 79);
+      }
+    }
+  }
+};
+
+// vt52 has no rendition at all and no box but a horizontal line: in a UTF-8 locale too it
+// is sent ASCII only, every line as its ASCII stand-in, and its cursor, while the PC's
+// is hidden, stands at the start of the pick list's bar (71h, underlined on a monochrome
+// adapter); where the PC's cursor is shown, there.
+TEST(TerminalWriter, Vt52GetsAsciiAndTheCursorOnTheBar) {
+  pc::TerminalWriter writer = writer_for({"vt52", false, true});
+  writer.set_size(80, 24);
+  pc::Frame frame = blank_frame();
+  const auto put = [&frame](int row, int column, const std::string& text, uint8_t attribute) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      frame.cells[static_cast<size_t>((row * pc::ScreenColumns + column + static_cast<int>(i)) * 2)] = static_cast<uint8_t>(text[i]);
+      frame.cells[static_cast<size_t>((row * pc::ScreenColumns + column + static_cast<int>(i)) * 2 + 1)] = attribute;
+    }
+  };
+  put(0, 0, std::string("\xC9\xCD\xCD\xBB \xDA\xC4\xBF \xB3"), 0x1F);
+  put(9, 65, " aflags       ", 0x1F);
+  put(10, 65, " angbase      ", 0x71);
+  put(11, 65, " angdir       ", 0x1F);
+  frame.cursor_visible = false;
+  Vt52 vt52;
+  std::string out = writer.enter_sequence();
+  writer.draw(frame, out);
+  vt52.feed(out);
+  for (const char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << testing::PrintToString(out.substr(0, 200));
+  EXPECT_EQ(vt52.rows[0].substr(0, 11), "+==+ +-+ | ");
+  EXPECT_EQ(vt52.rows[10].substr(65, 14), " angbase      ");
+  EXPECT_EQ(vt52.row, 10);
+  EXPECT_EQ(vt52.column, 65);
+  // The bar moved: the cursor with it; the PC's cursor shown: on it.
+  put(10, 65, " angbase      ", 0x1F);
+  put(11, 65, " angdir       ", 0x71);
+  out.clear();
+  writer.draw(frame, out);
+  vt52.feed(out);
+  EXPECT_EQ(vt52.row, 11);
+  frame.cursor_visible = true;
+  frame.cursor_row = 3;
+  frame.cursor_column = 20;
+  out.clear();
+  writer.draw(frame, out);
+  vt52.feed(out);
+  EXPECT_EQ(vt52.row, 3);
+  EXPECT_EQ(vt52.column, 20);
+}
+
 // However large a size the terminal reports, the writer believes at most MaxSide of each,
-// and a whole frame with its surround stays small where the entry can erase.
+// and a whole frame with its surround stays small where the terminal erases in colour.
 TEST(TerminalWriter, HugeSizesAreBoundedAndTheSurroundErased) {
   for (const char* term : {"tmux-256color", "screen", "xterm-256color"}) {
     pc::TerminalWriter writer = writer_for({term, false, true});
+    // GNU screen erases in its default colours whatever the pen (no bce): the surround is
+    // written there, a byte a cell at most.
+    const size_t most = std::string(term) == "screen" ? pc::TerminalWriter::MaxSide * pc::TerminalWriter::MaxSide + 64u * 1024 : 64u * 1024;
     for (const auto& [columns, rows] : {std::pair{30000, 30000}, std::pair{65535, 65535}, std::pair{2000000000, 2000000000}}) {
       writer.set_size(columns, rows);
       EXPECT_EQ(writer.size().columns, pc::TerminalWriter::MaxSide) << term;
       EXPECT_EQ(writer.size().rows, pc::TerminalWriter::MaxSide) << term;
       std::string out;
       writer.draw(blank_frame(), out);
-      EXPECT_LT(out.size(), 64u * 1024) << term << " " << columns;
+      EXPECT_LT(out.size(), most) << term << " " << columns;
     }
   }
 }

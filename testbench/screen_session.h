@@ -12,13 +12,14 @@
 #include <fstream>
 #include <string>
 
+#include "testbench/shell.h"
 #include "testbench/tmux.h"
 
-namespace screen_session {
+namespace testbench::screen {
 
 inline bool screen_available() {
   int status = -1;
-  tmux::run("screen -v >/dev/null 2>&1", &status);
+  shell::run("screen -v >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -31,15 +32,15 @@ class Session {
     mkdir(sockets_.c_str(), 0700);
     std::ofstream(pane_.dir() + "/screenrc") << "startup_message off\n";
   }
-  ~Session() { tmux::run(environment() + "screen -S " + name_ + " -X quit >/dev/null 2>&1"); }
+  ~Session() { shell::run(environment() + "screen -S " + name_ + " -X quit >/dev/null 2>&1"); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   // Runs `command` (sh) in screen's window, in a terminal of `columns` x `rows`; the
   // window's TERM is screen's own unless the command sets another.
   void start(const std::string& command, int columns = 80, int rows = 25) {
-    pane_.start(environment() + "screen -S " + name_ + " -c " + tmux::quote(pane_.dir() + "/screenrc") + " sh -c " +
-                    tmux::quote(command),
+    pane_.start(environment() + "screen -S " + name_ + " -c " + shell::quote(pane_.dir() + "/screenrc") + " sh -c " +
+                    shell::quote(command),
                 columns, rows);
   }
   // The user's terminal, which shows what screen draws.
@@ -47,15 +48,15 @@ class Session {
 
  private:
   // tmux's own variable would tell the program it runs in tmux.
-  std::string environment() const { return "env -u TMUX SCREENDIR=" + tmux::quote(sockets_) + " "; }
+  std::string environment() const { return "env -u TMUX SCREENDIR=" + shell::quote(sockets_) + " "; }
 
   tmux::Pane pane_;
   std::string name_;
   std::string sockets_;
 };
 
-}  // namespace screen_session
+}  // namespace testbench::screen
 
 // After REQUIRE_TMUX().
 #define REQUIRE_SCREEN() \
-  if (!screen_session::screen_available()) GTEST_SKIP() << "GNU screen is not installed"
+  if (!testbench::screen::screen_available()) GTEST_SKIP() << "GNU screen is not installed"

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "testbench/screen_session.h"
+#include "testbench/process.h"
 #include "testbench/tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Rows = std::vector<std::vector<tmux::Cell>>;
+using testbench::process::eventually;
+using Rows = std::vector<std::vector<testbench::tmux::Cell>>;
 
 const std::string Talvex = TALVEN_BINARY_DIR "/talvex/talvex";
 const std::string Talguide = TALVEN_BINARY_DIR "/talguide/talguide";
@@ -27,18 +29,18 @@ const char* const WindowTerms[] = {"", "TERM=screen-256color"};
 
 // A program in screen's window, started from a folder with the sample values.
 struct InScreen {
-  screen_session::Session screen;
+  testbench::screen::Session screen;
   explicit InScreen(const std::string& program, const std::string& term, int columns = 80, int rows = 25) {
     const std::string work = screen.terminal().dir() + "/work";
     fs::create_directory(work);
     fs::copy_file(SampleValues, work + "/talvex.dat");
-    screen.start("cd " + tmux::quote(work) + "; env LANG=C.UTF-8 " + term + " " + tmux::quote(program) +
+    screen.start("cd " + testbench::shell::quote(work) + "; env LANG=C.UTF-8 " + term + " " + testbench::shell::quote(program) +
                      "; echo \"EXIT $?\"; exec sleep 600",
                  columns, rows);
   }
-  tmux::Pane& pane() { return screen.terminal(); }
+  testbench::tmux::Pane& pane() { return screen.terminal(); }
   // The terminal's cells, blanks at the ends of rows too (-N).
-  Rows cells() { return tmux::cells_of(tmux::from_line_drawing(pane().tmux("capture-pane -p -e -N -t probe"))); }
+  Rows cells() { return testbench::tmux::cells_of(testbench::tmux::from_line_drawing(pane().tmux("capture-pane -p -e -N -t probe"))); }
   // The text of the screen's row and columns (1-based), the screen at (left, top).
   std::string text(int row, int column, int count, int left = 0, int top = 0) {
     const Rows rows = cells();
@@ -51,11 +53,11 @@ struct InScreen {
     return s;
   }
   bool ready(int left = 0, int top = 0) {
-    return tmux::eventually([&] { return text(10, 68, 11, left, top) == "* INDEX **" + std::string("\u2502"); });
+    return eventually([&] { return text(10, 68, 11, left, top) == "* INDEX **" + std::string("\u2502"); });
   }
   // A row of the list shows `name`.
   bool listed(const std::string& name) {
-    return tmux::eventually([&] {
+    return eventually([&] {
       for (int row = 9; row <= 23; ++row) {
         if (text(row, 67, static_cast<int>(name.size())) == name) return true;
       }
@@ -73,11 +75,11 @@ TEST(GnuScreen, EscLeavesTheEditingWindowAndEndsTalguide) {
     s.pane().keys("c");
     ASSERT_TRUE(s.listed("chamfera")) << term << "\n" << s.pane().screen();
     s.pane().keys("Enter");
-    ASSERT_TRUE(tmux::eventually([&] { return s.text(3, 49, 8) == "chamfera"; })) << term << "\n" << s.pane().screen();
+    ASSERT_TRUE(eventually([&] { return s.text(3, 49, 8) == "chamfera"; })) << term << "\n" << s.pane().screen();
     s.pane().keys("Enter");
-    ASSERT_TRUE(tmux::eventually([&] { return s.text(12, 37, 8) == "chamfera"; })) << term << "\n" << s.pane().screen();
+    ASSERT_TRUE(eventually([&] { return s.text(12, 37, 8) == "chamfera"; })) << term << "\n" << s.pane().screen();
     s.pane().keys("Escape");
-    EXPECT_TRUE(tmux::eventually([&] { return s.text(12, 37, 8) != "chamfera"; }))
+    EXPECT_TRUE(eventually([&] { return s.text(12, 37, 8) != "chamfera"; }))
         << term << ": the editing window stayed\n" << s.pane().screen();
 
     InScreen guide(Talguide, term);
@@ -103,7 +105,7 @@ TEST(GnuScreen, MarginsOfALargerTerminalAreBlack) {
       std::string wrong;
       // The surround is drawn with the screen, after it: the last row's last cell says
       // when it is all there.
-      tmux::eventually([&] {
+      eventually([&] {
         const Rows pane = s.cells();
         return pane.size() >= 40 && pane[39].size() >= 120 && pane[39][119].bg == 0;
       });
@@ -128,11 +130,11 @@ TEST(GnuScreen, HelpPanelPensKeepTheirContrast) {
   REQUIRE_SCREEN();
   const struct {
     const char* term;
-    tmux::Cell pen;
+    testbench::tmux::Cell pen;
   } cases[] = {
       {"", {" ", 0, 7, true}},
       {"TERM=screen-16color", {" ", 8, 7}},
-      {"TERM=screen-256color", {" ", tmux::TerminalColour[14], tmux::TerminalColour[7]}},
+      {"TERM=screen-256color", {" ", testbench::tmux::TerminalColour[14], testbench::tmux::TerminalColour[7]}},
   };
   for (const auto& c : cases) {
     InScreen s(Talvex, c.term);
@@ -141,10 +143,10 @@ TEST(GnuScreen, HelpPanelPensKeepTheirContrast) {
     ASSERT_TRUE(s.listed("chamfera")) << c.term << "\n" << s.pane().screen();
     s.pane().keys("Enter");
     // The page's first line, and the window's title.
-    ASSERT_TRUE(tmux::eventually([&] { return s.text(9, 3, 1) != " "; })) << c.term << "\n" << s.pane().screen();
+    ASSERT_TRUE(eventually([&] { return s.text(9, 3, 1) != " "; })) << c.term << "\n" << s.pane().screen();
     const Rows pane = s.cells();
     for (const auto& [row, column] : {std::pair{8, 2}, std::pair{6, 30}}) {
-      tmux::Cell cell = pane.at(static_cast<size_t>(row)).at(static_cast<size_t>(column));
+      testbench::tmux::Cell cell = pane.at(static_cast<size_t>(row)).at(static_cast<size_t>(column));
       EXPECT_NE(cell.glyph, " ") << c.term << " " << row << "," << column;
       cell.glyph = " ";
       EXPECT_EQ(cell.fg, c.pen.fg) << c.term << " " << row << "," << column;

@@ -73,22 +73,19 @@ TEST(TalguideInTerminal, PagesDownTwiceAndEndsWithEsc) {
 // the first row drawn from a cursor placed after it.
 TEST(TalguideInTerminal, QuestionsShownByTheTerminalAreDrawnOver) {
   REQUIRE_TMUX();
-  tmux::Pane pane;
-  // The program waits for the recording to run.
-  pane.start("until [ -e " + tmux::quote(pane.dir() + "/go") + " ]; do sleep 0.05; done; env LANG=C.UTF-8 TERM=xterm-256color " +
-             tmux::quote(Talguide) + "; exec sleep 600");
-  pane.record_output(pane.dir() + "/sent");
-  std::ofstream(pane.dir() + "/go") << "";
-  ASSERT_TRUE(tmux::eventually([&] { return Rows(pane) == PageFrom(1); })) << pane.screen();
-  std::string bytes = tmux::read_file(pane.dir() + "/sent");
+  testbench::tmux::Pane pane;
+  pane.start_recorded("env LANG=C.UTF-8 TERM=xterm-256color " + testbench::shell::quote(TALVEN_BINARY_DIR "/talguide/talguide") + "; exec sleep 600",
+                      80, 25, pane.dir() + "/sent");
+  ASSERT_TRUE(testbench::process::eventually([&] { return Rows(pane) == PageFrom(1); })) << pane.screen();
+  std::string bytes = testbench::ReadFileBytes(pane.dir() + "/sent");
   const std::string question = "\x1b[?2026$p";
   ASSERT_NE(bytes.find(question), std::string::npos) << "no question asked";
   for (size_t at = bytes.find(question); at != std::string::npos; at = bytes.find(question, at + 1)) bytes.replace(at, question.size(), "p");
   std::ofstream(pane.dir() + "/as-zutty") << bytes;
 
-  tmux::Pane zutty;
-  zutty.start("stty -onlcr; cat " + tmux::quote(pane.dir() + "/as-zutty") + "; exec sleep 600");
-  EXPECT_TRUE(tmux::eventually([&] { return Rows(zutty) == PageFrom(1); })) << zutty.screen();
+  testbench::tmux::Pane zutty;
+  zutty.start("stty -onlcr; cat " + testbench::shell::quote(pane.dir() + "/as-zutty") + "; exec sleep 600");
+  EXPECT_TRUE(testbench::process::eventually([&] { return Rows(zutty) == PageFrom(1); })) << zutty.screen();
 }
 
 }  // namespace

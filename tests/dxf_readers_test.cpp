@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "talvex/catalogue.h"
@@ -110,17 +113,25 @@ std::string Audit(const std::string& path) {
   return report;
 }
 
-// Whether LibreCAD's dxf2pdf makes a PDF of the drawing `name` in `folder` within 10 s.
-bool Rendered(const testbench::TempFolder& folder, const std::string& name) {
-  // It writes NAME.pdf beside the drawing, whatever -o says.
-  const std::string pdf = (folder.path() / (name.substr(0, name.size() - 4) + ".pdf")).string();
-  std::remove(pdf.c_str());
-  testbench::shell::run("cd " + testbench::shell::quote(folder.path().string()) +
-                        " && QT_QPA_PLATFORM=offscreen timeout 10 librecad dxf2pdf " + testbench::shell::quote(name) +
-                        " >/dev/null 2>&1");
-  std::ifstream in(pdf, std::ios::binary);
-  char magic[5] = {};
-  return in.read(magic, sizeof magic) && std::string(magic, sizeof magic) == "%PDF-";
+// Which of the drawings `names` in `folder` LibreCAD's dxf2pdf makes a PDF of, each
+// within 10 s; the drawings are rendered side by side, so that one that hangs costs its
+// 10 s once.
+std::set<std::string> Rendered(const testbench::TempFolder& folder, const std::vector<std::string>& names) {
+  std::string command = "cd " + testbench::shell::quote(folder.path().string()) + " && for name in";
+  for (const std::string& name : names) {
+    // It writes NAME.pdf beside the drawing, whatever -o says.
+    std::remove((folder.path() / (name.substr(0, name.size() - 4) + ".pdf")).c_str());
+    command += " " + testbench::shell::quote(name);
+  }
+  command += "; do QT_QPA_PLATFORM=offscreen timeout 10 librecad dxf2pdf \"$name\" >/dev/null 2>&1 & done; wait";
+  testbench::shell::run(command);
+  std::set<std::string> rendered;
+  for (const std::string& name : names) {
+    std::ifstream in(folder.path() / (name.substr(0, name.size() - 4) + ".pdf"), std::ios::binary);
+    char magic[5] = {};
+    if (in.read(magic, sizeof magic) && std::string(magic, sizeof magic) == "%PDF-") rendered.insert(name);
+  }
+  return rendered;
 }
 
 TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
@@ -128,39 +139,48 @@ TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
   const bool librecad = testbench::shell::run("command -v librecad >/dev/null && echo yes") == "yes\n";
   FillCatalogueTables();
   const testbench::TempFolder folder("talvex-dxf-releases");
-  std::string unrendered;
+  std::vector<std::string> names;
   for (const char* release : {"ac1009", "ac1012", "ac1014", "ac1015", "ac1018", "ac1021", "ac1024", "ac1027", "ac1032"}) {
-    for (const char* form : {"", "_binary"}) {
-      const std::string name = std::string(release) + form + ".dxf";
-      SCOPED_TRACE(name);
-      const std::string path = (folder.path() / name).string();
-      {
-        std::ofstream(path, std::ios::binary)
-            << testbench::ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/releases/") + name);
-      }
-      const std::string audit_before = Audit(path);
-      const bool rendered_before = librecad && Rendered(folder, name);
-      SaveDxf(ReadDxf(path), {{Index("dimscale"), "2.5"},
-                              {Index("limmax"), "594,420"},
-                              {Index("dimtad"), "0"},
-                              {Index("dimpost"), "mm"},
-                              {Index("snapmode"), "1"},
-                              {Index("sketchinc"), ".25"}});
-      const std::string script = (folder.path() / "values.py").string();
-      { std::ofstream(script) << EzdxfValues; }
-      EXPECT_EQ(testbench::shell::run("/usr/bin/python3 " + testbench::shell::quote(script) + " " +
-                                      testbench::shell::quote(path) + " 2>&1"),
-                "2.5 (594.0, 420.0) 0 'mm' 0.25 1\n");
-      EXPECT_EQ(Audit(path), audit_before);
-      if (librecad) {
-        EXPECT_EQ(Rendered(folder, name), rendered_before) << "LibreCAD's dxf2pdf rendered the drawing before, not after";
-        if (!rendered_before) unrendered += name + " ";
-      }
-    }
+    for (const char* form : {"", "_binary"}) names.push_back(std::string(release) + form + ".dxf");
+  }
+  for (const std::string& name : names) {
+    std::ofstream(folder.path() / name, std::ios::binary)
+        << testbench::ReadFileBytes(std::string(TALVEN_SOURCE_DIR "/talvex/tests/dxf/releases/") + name);
+  }
+  // The drawings as made are rendered from copies of their own while TALVEX changes these.
+  const testbench::TempFolder made("talvex-dxf-releases-as-made");
+  for (const std::string& name : names) std::filesystem::copy_file(folder.path() / name, made.path() / name);
+  std::set<std::string> rendered_before;
+  std::thread rendering([&] {
+    if (librecad) rendered_before = Rendered(made, names);
+  });
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = (folder.path() / name).string();
+    const std::string audit_before = Audit(path);
+    SaveDxf(ReadDxf(path), {{Index("dimscale"), "2.5"},
+                            {Index("limmax"), "594,420"},
+                            {Index("dimtad"), "0"},
+                            {Index("dimpost"), "mm"},
+                            {Index("snapmode"), "1"},
+                            {Index("sketchinc"), ".25"}});
+    const std::string script = (folder.path() / "values.py").string();
+    { std::ofstream(script) << EzdxfValues; }
+    EXPECT_EQ(testbench::shell::run("/usr/bin/python3 " + testbench::shell::quote(script) + " " +
+                                    testbench::shell::quote(path) + " 2>&1"),
+              "2.5 (594.0, 420.0) 0 'mm' 0.25 1\n");
+    EXPECT_EQ(Audit(path), audit_before);
   }
   ResetTables();
+  rendering.join();
   if (!librecad) GTEST_SKIP() << "no librecad: the drawings were not rendered";
+  const std::vector<std::string> again(rendered_before.begin(), rendered_before.end());
+  EXPECT_EQ(Rendered(folder, again), rendered_before) << "LibreCAD's dxf2pdf rendered a drawing before, not after";
   // LibreCAD 2.2 hangs on ezdxf's R12 binary drawing as made, before TALVEX touches it.
+  std::string unrendered;
+  for (const std::string& name : names) {
+    if (rendered_before.count(name) == 0) unrendered += name + " ";
+  }
   EXPECT_EQ(unrendered, "ac1009_binary.dxf ");
 }
 

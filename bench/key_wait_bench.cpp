@@ -58,7 +58,7 @@ int child(const std::string& result_path) {
   int64_t cpu = 0;
   int64_t wall = 0;
   TickCounter counter;
-  const int code = pc::run_on_terminal("key_wait_bench", [&](pc::Machine& m) {
+  const int code = terminal::run_on_terminal("key_wait_bench", [&](pc::Machine& m) {
     const std::string text = "WAITING IN GETKEY";
     for (size_t i = 0; i < text.size(); ++i) {
       m.video()[i * 2] = static_cast<uint8_t>(text[i]);

@@ -42,7 +42,7 @@ void CheckEvents(const std::vector<pc::InputEvent>& events, std::size_t from) {
 
 // The buttons the reports so far leave held, as the next wheel report says them: a copy
 // of the decoder, its wait for more run out, told of one notch.
-uint8_t HeldButtons(pc::KeyDecoder decoder) {
+uint8_t HeldButtons(terminal::KeyDecoder decoder) {
   std::vector<pc::InputEvent> out;
   decoder.expire(out);
   out.clear();
@@ -51,7 +51,7 @@ uint8_t HeldButtons(pc::KeyDecoder decoder) {
 }
 
 std::vector<pc::InputEvent> Decode(const std::string& bytes, std::size_t piece) {
-  pc::KeyDecoder decoder;
+  terminal::KeyDecoder decoder;
   std::vector<pc::InputEvent> out;
   out.reserve(bytes.size());  // about an event a byte, at most two
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
@@ -75,7 +75,7 @@ bool SameEvents(const std::vector<pc::InputEvent>& a, const std::vector<pc::Inpu
 }  // namespace
 
 int FuzzKeyDecoder(const uint8_t* data, size_t size) {
-  pc::KeyDecoder decoder;
+  terminal::KeyDecoder decoder;
   std::vector<pc::InputEvent> events;
   events.reserve(size);
   std::string stream;  // the bytes fed, pieces joined, up to the first time-out

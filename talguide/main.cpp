@@ -6,12 +6,12 @@
 #include "terminal/terminal_main.h"
 
 int main(int argc, char** argv) {
-  pc::ProgramCommandLine line;
+  terminal::ProgramCommandLine line;
   line.name = "talguide";
   line.summary =
       "Shows the documentation of TALVEN: what TALVEX is for, how to set it\n"
       "up beside AutoCAD Release 11 and how to use it.\n";
-  const int answered = pc::answer_command_line(argc, argv, line);
+  const int answered = terminal::answer_command_line(argc, argv, line);
   if (answered >= 0) return answered;
-  return pc::run_on_terminal("talguide", [](pc::Machine&) { return TALGUIDE(); });
+  return terminal::run_on_terminal("talguide", [](pc::Machine&) { return TALGUIDE(); });
 }

@@ -51,37 +51,37 @@ constexpr const char* OptionsHelp =
     "  --dry-run  with --set: show the value lines that would change, write nothing\n";
 
 // One of the batch options at argv[i] (and the argument after it that belongs to it).
-pc::Taken TakeBatchOption(int argc, const char* const* argv, int& i, BatchRequest& batch) {
+terminal::Taken TakeBatchOption(int argc, const char* const* argv, int& i, BatchRequest& batch) {
   const std::string_view argument = argv[i];
   const std::string_view option = argument.substr(0, argument.find('='));
   const bool has_value = option.size() != argument.size();
   Action action = Action::None;
   if (option == "--json" && !has_value) {
     batch.json = true;
-    return pc::Taken::Yes;
+    return terminal::Taken::Yes;
   }
   if (option == "--dry-run" && !has_value) {
     batch.dry_run = true;
-    return pc::Taken::Yes;
+    return terminal::Taken::Yes;
   }
   if (option == "--list" && !has_value) action = Action::List;
   if (option == "--get") action = Action::Get;
   if (option == "--set") action = Action::Set;
-  if (action == Action::None) return pc::Taken::No;
+  if (action == Action::None) return terminal::Taken::No;
   if (batch.action != Action::None && (batch.action != action || action == Action::List)) {
-    pc::usage_error(Name, "one of --list, --get and --set at a time, not", argv[i]);
-    return pc::Taken::UsageError;
+    terminal::usage_error(Name, "one of --list, --get and --set at a time, not", argv[i]);
+    return terminal::Taken::UsageError;
   }
   batch.action = action;
-  if (action == Action::List) return pc::Taken::Yes;
+  if (action == Action::List) return terminal::Taken::Yes;
   std::string value;
-  if (!pc::option_argument(argc, argv, i, value)) {
-    pc::usage_error(Name, "an argument is needed after", argv[i]);
-    return pc::Taken::UsageError;
+  if (!terminal::option_argument(argc, argv, i, value)) {
+    terminal::usage_error(Name, "an argument is needed after", argv[i]);
+    return terminal::Taken::UsageError;
   }
   if (action == Action::Set) {
     batch.settings.push_back(value);
-    return pc::Taken::Yes;
+    return terminal::Taken::Yes;
   }
   for (std::size_t start = 0;;) {
     const std::size_t comma = value.find(',', start);
@@ -89,7 +89,7 @@ pc::Taken TakeBatchOption(int argc, const char* const* argv, int& i, BatchReques
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return pc::Taken::Yes;
+  return terminal::Taken::Yes;
 }
 
 // What the options and operands taken say together: 0, or 2 after a usage error. Which of
@@ -100,23 +100,23 @@ int CheckTogether(TalvexCommand& command, std::vector<std::string>& operands) {
   if (batch.action != Action::None) {
     batch.files = std::move(operands);
   } else if (!operands.empty()) {
-    if (operands.front().empty() || command.watch) return pc::usage_error(Name, "extra operand", operands.front());
-    if (operands.size() > 1) return pc::usage_error(Name, "extra operand", operands[1]);
+    if (operands.front().empty() || command.watch) return terminal::usage_error(Name, "extra operand", operands.front());
+    if (operands.size() > 1) return terminal::usage_error(Name, "extra operand", operands[1]);
     command.drawing = operands.front();
   }
   if (batch.action == Action::None) {
-    if (batch.json) return pc::usage_error(Name, "--list or --get is needed by", "--json");
-    if (batch.dry_run) return pc::usage_error(Name, "--set is needed by", "--dry-run");
+    if (batch.json) return terminal::usage_error(Name, "--list or --get is needed by", "--json");
+    if (batch.dry_run) return terminal::usage_error(Name, "--set is needed by", "--dry-run");
     return 0;
   }
   const char* action = batch.action == Action::List ? "--list" : batch.action == Action::Get ? "--get" : "--set";
-  if (command.watch) return pc::usage_error(Name, "--watch does not go with", action);
-  if (batch.json && batch.action == Action::Set) return pc::usage_error(Name, "--set does not go with", "--json");
-  if (batch.dry_run && batch.action != Action::Set) return pc::usage_error(Name, "--set is needed by", "--dry-run");
+  if (command.watch) return terminal::usage_error(Name, "--watch does not go with", action);
+  if (batch.json && batch.action == Action::Set) return terminal::usage_error(Name, "--set does not go with", "--json");
+  if (batch.dry_run && batch.action != Action::Set) return terminal::usage_error(Name, "--set is needed by", "--dry-run");
   for (const std::string& file : batch.files) {
-    if (file.empty()) return pc::usage_error(Name, "extra operand", "");
+    if (file.empty()) return terminal::usage_error(Name, "extra operand", "");
   }
-  if (batch.action != Action::Set && batch.files.size() > 1) return pc::usage_error(Name, "extra operand", batch.files[1]);
+  if (batch.action != Action::Set && batch.files.size() > 1) return terminal::usage_error(Name, "extra operand", batch.files[1]);
   return 0;
 }
 
@@ -124,7 +124,7 @@ int CheckTogether(TalvexCommand& command, std::vector<std::string>& operands) {
 
 int AnswerCommandLine(int argc, const char* const* argv, TalvexCommand& command) {
   std::vector<std::string> operands;
-  pc::ProgramCommandLine line;
+  terminal::ProgramCommandLine line;
   line.name = Name;
   line.summary = Summary;
   line.usage_choices = "--watch [FOLDER] | ";
@@ -135,7 +135,7 @@ int AnswerCommandLine(int argc, const char* const* argv, TalvexCommand& command)
     if (std::string_view(arguments[i]) == "--watch" && operands.empty()) {
       command.watch = true;
       if (i + 1 < count && arguments[i + 1][0] != '-') command.watch_folder = arguments[++i];
-      return pc::Taken::Yes;
+      return terminal::Taken::Yes;
     }
     return TakeBatchOption(count, arguments, i, command.batch);
   };
@@ -146,5 +146,5 @@ int AnswerCommandLine(int argc, const char* const* argv, TalvexCommand& command)
     return true;
   };
   line.finish = [&] { return CheckTogether(command, operands); };
-  return pc::answer_command_line(argc, argv, line);
+  return terminal::answer_command_line(argc, argv, line);
 }

@@ -350,16 +350,16 @@ int RunOnce(std::string& message) {
   // Keys typed while it waited were for the shell, not for TALVEX.
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   ResetTalvex();
-  return pc::run_on_terminal("talvex", [&message](pc::Machine&) { return RunTalvex(message); });
+  return terminal::run_on_terminal("talvex", [&message](pc::Machine&) { return RunTalvex(message); });
 }
 
 }  // namespace
 
 int RunTalvexOnTerminal() {
-  return pc::run_on_terminal("talvex", [](pc::Machine&) {
+  return terminal::run_on_terminal("talvex", [](pc::Machine&) {
     std::string message;
     const int code = RunTalvex(message);
-    if (!message.empty()) pc::exit_message("talvex: " + message);
+    if (!message.empty()) terminal::exit_message("talvex: " + message);
     return code;
   });
 }
@@ -370,8 +370,8 @@ int WatchFolder(const std::string& name) {
     return 1;
   }
   try {
-    pc::check_terminal();
-  } catch (const pc::TerminalUnavailable& e) {
+    terminal::check_terminal();
+  } catch (const terminal::TerminalUnavailable& e) {
     std::fprintf(stderr, "talvex: %s\n", e.what());
     return 1;
   }

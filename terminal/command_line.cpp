@@ -12,7 +12,7 @@
 #error "TALVEN_VERSION (the project's version) must be defined by the build"
 #endif
 
-namespace pc {
+namespace terminal {
 
 namespace {
 
@@ -94,4 +94,4 @@ int answer_command_line(int argc, const char* const* argv, const ProgramCommandL
   return 0;
 }
 
-}  // namespace pc
+}  // namespace terminal

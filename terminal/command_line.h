@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace terminal {
 
 // How a program's own option took the argument shown to it.
 enum class Taken : uint8_t { No, Yes, UsageError };
@@ -53,4 +53,4 @@ int usage_error(const char* program_name, const char* what, std::string_view arg
 // is none.
 bool option_argument(int argc, const char* const* argv, int& i, std::string& value);
 
-}  // namespace pc
+}  // namespace terminal

@@ -9,7 +9,7 @@
 #include "pc/cp437.h"
 #include "pc/keycodes.h"
 
-namespace pc {
+namespace terminal {
 
 namespace {
 
@@ -93,9 +93,9 @@ uint16_t alt_code(uint8_t b) {
   }
   switch (b) {
     case ' ': return ' ';
-    case '\r': return key::AltEnter;
-    case '\t': return key::AltTab;
-    case 0x08: case 0x7F: return key::AltBackspace;
+    case '\r': return pc::key::AltEnter;
+    case '\t': return pc::key::AltTab;
+    case 0x08: case 0x7F: return pc::key::AltBackspace;
     default: return 0;
   }
 }
@@ -119,8 +119,8 @@ uint16_t extended_code(Named key, int modifier) {
   return static_cast<uint16_t>(scan << 8);
 }
 
-void emit_key(std::vector<InputEvent>& out, uint16_t code) {
-  if (code != 0) out.push_back(InputEvent::key_event(code));
+void emit_key(std::vector<pc::InputEvent>& out, uint16_t code) {
+  if (code != 0) out.push_back(pc::InputEvent::key_event(code));
 }
 
 // Cursor and function keys by the final byte they share in CSI and SS3 form.
@@ -213,24 +213,24 @@ int hex_number(std::string_view hex) {
 
 }  // namespace
 
-void KeyDecoder::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& out) {
+void KeyDecoder::feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& out) {
   for (size_t i = 0; i < count; ++i) byte(bytes[i], out);
 }
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
+void KeyDecoder::feed(std::string_view bytes, std::vector<pc::InputEvent>& out) {
   for (char c : bytes) byte(static_cast<uint8_t>(c), out);
 }
 
-void KeyDecoder::expire(std::vector<InputEvent>& out) {
+void KeyDecoder::expire(std::vector<pc::InputEvent>& out) {
   // Esc P or Esc ] and too little after it for an answer: Alt-P or Alt-] and keys. An
   // answer that ends in a lone Esc (rxvt-unicode's) is whole; one cut short is dropped.
   if (state_ == State::Answer && length_ < introducer(answer_lead_).size()) not_an_answer(out);
   if (state_ == State::Answer && string_escape_) finish_answer(out);
   // Inside a paste an Esc is no key, and the paste ends here: its closing bracket was lost.
   if (!pasting_) {
-    if (meta_) emit_key(out, key::Esc);
+    if (meta_) emit_key(out, pc::key::Esc);
     if (state_ == State::Escape) {
-      emit_key(out, key::Esc);
+      emit_key(out, pc::key::Esc);
     } else if ((state_ == State::Csi || state_ == State::Ss3) && length_ == 0 && !overflow_) {
       emit_key(out, alt_code(state_ == State::Csi ? '[' : 'O'));
     } else if (state_ == State::Utf8 && lead_ != 0 && !alt_) {
@@ -245,7 +245,7 @@ void KeyDecoder::expire(std::vector<InputEvent>& out) {
   pasting_ = false;
 }
 
-void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
+void KeyDecoder::byte(uint8_t b, std::vector<pc::InputEvent>& out) {
   switch (state_) {
     case State::Ground:
       ground(b, out);
@@ -327,14 +327,14 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
           (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
         return;
       }
-      if (const auto cp437 = unicode_to_cp437(code_point_)) character(*cp437, out);
+      if (const auto cp437 = pc::unicode_to_cp437(code_point_)) character(*cp437, out);
       return;
     }
   }
 }
 
 // Pre: an Esc has just been read, and `b` follows it at once.
-void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
+void KeyDecoder::escaped(uint8_t b, std::vector<pc::InputEvent>& out) {
   if (b == '[' || b == 'O') {
     state_ = b == '[' ? State::Csi : State::Ss3;
     length_ = 0;
@@ -343,7 +343,7 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
   }
   if ((b == 'P' || b == ']') && !pasting_) {
     // The string of an answer, or Alt-P or Alt-] (answer()).
-    if (meta_) emit_key(out, key::Esc);
+    if (meta_) emit_key(out, pc::key::Esc);
     meta_ = false;
     state_ = State::Answer;
     answer_lead_ = b;
@@ -355,12 +355,12 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
   if (b == Esc) {
     // Esc Esc: the first is the Esc key, or the Alt of a key whose sequence follows (rxvt).
     if (pasting_) return;
-    if (meta_) emit_key(out, key::Esc);
+    if (meta_) emit_key(out, pc::key::Esc);
     meta_ = true;
     return;
   }
   state_ = State::Ground;
-  if (meta_) emit_key(out, key::Esc);
+  if (meta_) emit_key(out, pc::key::Esc);
   meta_ = false;
   if (pasting_) {
     ground(b, out);
@@ -378,24 +378,24 @@ void KeyDecoder::escaped(uint8_t b, std::vector<InputEvent>& out) {
 // A byte with the eighth bit set that begins no UTF-8 character: a terminal's Alt that
 // sets the meta bit (xterm's eightBitInput). Only letters and digits are taken so, since
 // other bytes of the kind are more often noise than keys.
-void KeyDecoder::meta(uint8_t b, std::vector<InputEvent>& out) {
+void KeyDecoder::meta(uint8_t b, std::vector<pc::InputEvent>& out) {
   const auto low = static_cast<uint8_t>(b & 0x7F);
   if (!pasting_ && letter_or_digit(low)) emit_key(out, alt_code(low));
 }
 
 // A character key, or a character of a paste: a paste types no control characters and
 // no line ends, so it never acts as Enter, Esc or an editing key.
-void KeyDecoder::character(uint16_t code, std::vector<InputEvent>& out) {
+void KeyDecoder::character(uint16_t code, std::vector<pc::InputEvent>& out) {
   if (!pasting_) {
     emit_key(out, code);
     return;
   }
   if (code < 0x20 || code == 0x7F || pasted_ >= MaxPasteKeys) return;
   ++pasted_;
-  out.push_back(InputEvent::pasted_key(code));
+  out.push_back(pc::InputEvent::pasted_key(code));
 }
 
-void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
+void KeyDecoder::ground(uint8_t b, std::vector<pc::InputEvent>& out) {
   if (b == Esc) {
     state_ = State::Escape;
     return;
@@ -406,9 +406,9 @@ void KeyDecoder::ground(uint8_t b, std::vector<InputEvent>& out) {
       return;
     }
     switch (b) {
-      case 0x00: emit_key(out, key::CtrlAt); return;
-      case '\r': emit_key(out, key::Enter); return;
-      case 0x08: case 0x7F: emit_key(out, key::Backspace); return;
+      case 0x00: emit_key(out, pc::key::CtrlAt); return;
+      case '\r': emit_key(out, pc::key::Enter); return;
+      case 0x08: case 0x7F: emit_key(out, pc::key::Backspace); return;
       default: emit_key(out, b); return;  // Ctrl-J (line feed) among them: 000Ah, not Enter
     }
   }
@@ -469,7 +469,7 @@ int KeyDecoder::parse_parameters(char& marker) {
 // (xterm's ctlseqs), ST being Esc \ or BEL. Esc P or Esc ] that goes on otherwise within
 // its introducer was Alt-P or Alt-] and keys typed after it; once the introducer is there
 // the string is an answer whatever follows, up to its end.
-void KeyDecoder::answer(uint8_t b, std::vector<InputEvent>& out) {
+void KeyDecoder::answer(uint8_t b, std::vector<pc::InputEvent>& out) {
   const std::string_view expected = introducer(answer_lead_);
   if (length_ < expected.size()) {
     const bool fits = expected[length_] == '?' ? b == '0' || b == '1' : b == static_cast<uint8_t>(expected[length_]);
@@ -507,7 +507,7 @@ void KeyDecoder::answer(uint8_t b, std::vector<InputEvent>& out) {
 }
 
 // The start of an answer was keys: Alt and the lead character, then what followed.
-void KeyDecoder::not_an_answer(std::vector<InputEvent>& out) {
+void KeyDecoder::not_an_answer(std::vector<pc::InputEvent>& out) {
   std::array<uint8_t, PaletteIntroducer.size()> typed{};
   const size_t count = std::min(length_, typed.size());
   std::copy_n(sequence_.begin(), count, typed.begin());
@@ -519,11 +519,11 @@ void KeyDecoder::not_an_answer(std::vector<InputEvent>& out) {
 // The colour count's answer ("Co", or terminfo's "colors") is reported, and an answer
 // about palette entry 255 as 256 colours; an answer about anything else, or too long to
 // be one of ours, is dropped.
-void KeyDecoder::finish_answer(std::vector<InputEvent>& out) {
+void KeyDecoder::finish_answer(std::vector<pc::InputEvent>& out) {
   if (overflow_) return;
   const std::string_view text(reinterpret_cast<const char*>(sequence_.data()), length_);
   if (answer_lead_ == ']') {
-    out.push_back(InputEvent::report(Report::Colours, 0, text.substr(PaletteIntroducer.size(), 4) == "rgb:" ? 256 : -1));
+    out.push_back(pc::InputEvent::report(pc::Report::Colours, 0, text.substr(PaletteIntroducer.size(), 4) == "rgb:" ? 256 : -1));
     return;
   }
   const size_t equals = text.find('=');
@@ -535,10 +535,10 @@ void KeyDecoder::finish_answer(std::vector<InputEvent>& out) {
     const std::string_view value = text.substr(equals + 1);
     count = hex_number(value.substr(0, value.find(';')));
   }
-  out.push_back(InputEvent::report(Report::Colours, 0, count));
+  out.push_back(pc::InputEvent::report(pc::Report::Colours, 0, count));
 }
 
-void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
+void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<pc::InputEvent>& out) {
   const bool alt = meta_;
   meta_ = false;
   char marker = 0;
@@ -547,7 +547,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
   if (final_byte == 'y' && length_ > 0 && sequence_[length_ - 1] == '$') {
     --length_;
     if (parse_parameters(marker) == 2 && marker == '?') {
-      out.push_back(InputEvent::report(Report::Mode, parameters_[0], parameters_[1]));
+      out.push_back(pc::InputEvent::report(pc::Report::Mode, parameters_[0], parameters_[1]));
     }
     return;
   }
@@ -601,7 +601,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
     return;
   }
   if (final_byte == 'Z') {
-    emit_key(out, key::ShiftTab);
+    emit_key(out, pc::key::ShiftTab);
     return;
   }
   // Keypad 5: "CSI G" on the Linux console; rxvt's Shift-arrows "CSI a" to "CSI d".
@@ -617,7 +617,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
   if (final_key(final_byte, named)) emit_key(out, extended_code(named, modified(count >= 2 ? p1 : 1)));
 }
 
-void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
+void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<pc::InputEvent>& out) {
   const bool alt = meta_;
   meta_ = false;
   if (pasting_) return;
@@ -638,13 +638,13 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
     return;
   }
   uint8_t typed = 0;
-  if (keypad_character(final_byte, typed)) emit_key(out, typed == '\r' ? key::Enter : typed);
+  if (keypad_character(final_byte, typed)) emit_key(out, typed == '\r' ? pc::key::Enter : typed);
 }
 
 // `code` is the xterm button code: bits 0-1 the button (3: all released, in the forms
 // without SGR's release flag), bit 5 motion, bit 6 the wheel, bit 7 the extra buttons;
 // shift, alt and ctrl (bits 2-4) do not matter here.
-void KeyDecoder::mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out) {
+void KeyDecoder::mouse(int code, int column, int row, bool release, std::vector<pc::InputEvent>& out) {
   if (code < 0) return;
   column = std::max(column, 0);
   row = std::max(row, 0);
@@ -666,7 +666,7 @@ void KeyDecoder::mouse(int code, int column, int row, bool release, std::vector<
       buttons_ = static_cast<uint8_t>(buttons_ | bit);
     }
   }
-  out.push_back(InputEvent::mouse_event(column, row, buttons_, wheel));
+  out.push_back(pc::InputEvent::mouse_event(column, row, buttons_, wheel));
 }
 
-}  // namespace pc
+}  // namespace terminal

@@ -16,7 +16,7 @@
 
 #include "pc/console.h"
 
-namespace pc {
+namespace terminal {
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 // Terminals send a key's whole sequence in one write, so the wait only has to cover a slow
@@ -31,8 +31,8 @@ class KeyDecoder {
  public:
   // Decodes bytes as they came from the terminal, appending what they complete to `out`.
   // A sequence may be split across calls.
-  void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& out);
-  void feed(std::string_view bytes, std::vector<InputEvent>& out);
+  void feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& out);
+  void feed(std::string_view bytes, std::vector<pc::InputEvent>& out);
 
   // True while the bytes so far may be the start of a longer sequence (a lone Esc, half a
   // UTF-8 character) or a paste is open: the console waits EscapeWaitUs for more, then
@@ -44,22 +44,22 @@ class KeyDecoder {
   // No more bytes came: a lone Esc is the Esc key, Esc with "[" or "O" is Alt and that
   // key, a lone byte with the meta bit its Alt key, anything longer that is unfinished is
   // dropped, and a paste whose closing bracket never came ends.
-  void expire(std::vector<InputEvent>& out);
+  void expire(std::vector<pc::InputEvent>& out);
 
  private:
   enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, X10Mouse, Utf8, Answer };
 
-  void byte(uint8_t b, std::vector<InputEvent>& out);
-  void ground(uint8_t b, std::vector<InputEvent>& out);
-  void escaped(uint8_t b, std::vector<InputEvent>& out);
-  void meta(uint8_t b, std::vector<InputEvent>& out);
-  void character(uint16_t code, std::vector<InputEvent>& out);
-  void finish_csi(uint8_t final_byte, std::vector<InputEvent>& out);
-  void finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out);
-  void mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
-  void answer(uint8_t b, std::vector<InputEvent>& out);
-  void not_an_answer(std::vector<InputEvent>& out);
-  void finish_answer(std::vector<InputEvent>& out);
+  void byte(uint8_t b, std::vector<pc::InputEvent>& out);
+  void ground(uint8_t b, std::vector<pc::InputEvent>& out);
+  void escaped(uint8_t b, std::vector<pc::InputEvent>& out);
+  void meta(uint8_t b, std::vector<pc::InputEvent>& out);
+  void character(uint16_t code, std::vector<pc::InputEvent>& out);
+  void finish_csi(uint8_t final_byte, std::vector<pc::InputEvent>& out);
+  void finish_ss3(uint8_t final_byte, std::vector<pc::InputEvent>& out);
+  void mouse(int code, int column, int row, bool release, std::vector<pc::InputEvent>& out);
+  void answer(uint8_t b, std::vector<pc::InputEvent>& out);
+  void not_an_answer(std::vector<pc::InputEvent>& out);
+  void finish_answer(std::vector<pc::InputEvent>& out);
   int parse_parameters(char& marker);
 
   static constexpr size_t MaxSequence = 32;
@@ -90,4 +90,4 @@ class KeyDecoder {
   uint8_t buttons_ = 0;
 };
 
-}  // namespace pc
+}  // namespace terminal

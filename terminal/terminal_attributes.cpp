@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace pc {
+namespace terminal {
 
 namespace {
 
@@ -149,4 +149,4 @@ Pen pen_for(uint8_t attribute, ColourDepth depth) {
   return pen;
 }
 
-}  // namespace pc
+}  // namespace terminal

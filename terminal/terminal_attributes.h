@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace pc {
+namespace terminal {
 
 // How many colours the terminal shows, as far as the console uses them.
 enum class ColourDepth : uint8_t {
@@ -46,4 +46,4 @@ int text_foreground(int foreground, int background);
 
 Pen pen_for(uint8_t attribute, ColourDepth depth);
 
-}  // namespace pc
+}  // namespace terminal

@@ -27,7 +27,7 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-namespace pc {
+namespace terminal {
 
 namespace {
 
@@ -86,7 +86,7 @@ int64_t monotonic_us() {
 
 }  // namespace
 
-struct TerminalConsole::Terminal {
+struct TerminalConsole::Tty {
   bool screen = false;           // the terminfo entry is set up
   FILE* out = nullptr;
   int out_fd = -1;
@@ -117,7 +117,7 @@ void check_terminal() {
 
 TerminalConsole::TerminalConsole() {
   if (active_console != nullptr) throw std::logic_error("a terminal console is already open");
-  t_ = new Terminal;
+  tty_ = new Tty;
   try {
     check_terminal();
     const char* term = std::getenv("TERM");
@@ -126,25 +126,25 @@ TerminalConsole::TerminalConsole() {
     // is taken from it.
     std::setlocale(LC_CTYPE, "");
 
-    if (tcgetattr(STDIN_FILENO, &t_->found) != 0) throw TerminalUnavailable("not a terminal (its modes cannot be read)");
+    if (tcgetattr(STDIN_FILENO, &tty_->found) != 0) throw TerminalUnavailable("not a terminal (its modes cannot be read)");
 
     // A description of our own lets the exit after a hang-up write without blocking
     // while leaving the shell's stdout as it is.
     if (const char* name = ttyname(STDOUT_FILENO)) {
-      t_->out_fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-      t_->own_description = t_->out_fd >= 0;
+      tty_->out_fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      tty_->own_description = tty_->out_fd >= 0;
     }
-    if (t_->out_fd < 0) t_->out_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (t_->out_fd < 0) throw set_up_failure();
-    t_->out = fdopen(t_->out_fd, "w");
-    if (t_->out == nullptr) throw set_up_failure();
+    if (tty_->out_fd < 0) tty_->out_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (tty_->out_fd < 0) throw set_up_failure();
+    tty_->out = fdopen(tty_->out_fd, "w");
+    if (tty_->out == nullptr) throw set_up_failure();
     // A terminal that takes its bytes slowly, or not at all, must not make the program
     // deaf to a signal that ends it (send()); only a description of our own, since the
     // flag belongs to the description, which the shell's stdout shares.
-    if (t_->own_description) fcntl(t_->out_fd, F_SETFL, fcntl(t_->out_fd, F_GETFL) | O_NONBLOCK);
+    if (tty_->own_description) fcntl(tty_->out_fd, F_SETFL, fcntl(tty_->out_fd, F_GETFL) | O_NONBLOCK);
 
     // Handlers first, so that a signal from here on finds a way back.
-    if (!terminal_signals::install()) throw set_up_failure();
+    if (!signals::install()) throw set_up_failure();
     active_console = this;
 
     // Reading the terminal's description needs a descriptor, and a failure to open it
@@ -156,37 +156,37 @@ TerminalConsole::TerminalConsole() {
       throw set_up_failure();
     }
 
-    t_->screen = load_terminfo(term, t_->out_fd) == 1;
-    if (!t_->screen) throw TerminalUnavailable(std::string("unknown terminal type \"") + term + "\" (TERM)");
+    tty_->screen = load_terminfo(term, tty_->out_fd) == 1;
+    if (!tty_->screen) throw TerminalUnavailable(std::string("unknown terminal type \"") + term + "\" (TERM)");
     const char* no_colour = std::getenv("NO_COLOR");
-    t_->writer = new TerminalWriter(capabilities_from_terminfo(term, utf8_locale(), no_colour != nullptr && *no_colour != '\0',
+    tty_->writer = new TerminalWriter(capabilities_from_terminfo(term, utf8_locale(), no_colour != nullptr && *no_colour != '\0',
                                                                std::getenv("COLORTERM")));
-    const TerminalCapabilities& caps = t_->writer->capabilities();
+    const TerminalCapabilities& caps = tty_->writer->capabilities();
     if (caps.cup.empty()) {
       throw TerminalUnavailable(std::string("the terminal type \"") + term + "\" cannot place the cursor (TERM)");
     }
 
     // The console writes and reads the tty itself; terminfo only names the sequences.
-    tcgetattr(STDIN_FILENO, &t_->program);
-    t_->program.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    t_->program.c_lflag |= ISIG;
-    t_->program.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    tcgetattr(STDIN_FILENO, &tty_->program);
+    tty_->program.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    tty_->program.c_lflag |= ISIG;
+    tty_->program.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     // A newline only moves down (the writer's cud1), as ncurses' nonl() has it.
-    t_->program.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
-    t_->program.c_cc[VMIN] = 0;
-    t_->program.c_cc[VTIME] = 0;
-    t_->program.c_cc[VQUIT] = _POSIX_VDISABLE;
+    tty_->program.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tty_->program.c_cc[VMIN] = 0;
+    tty_->program.c_cc[VTIME] = 0;
+    tty_->program.c_cc[VQUIT] = _POSIX_VDISABLE;
     // The suspend character is read by poll() instead: a SIGTSTP from the tty would stop
     // a wrapper (`sh -c`, make) at once, and its shell would take the terminal back before
     // it had been given back.
-    t_->program.c_cc[VSUSP] = _POSIX_VDISABLE;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->program);
+    tty_->program.c_cc[VSUSP] = _POSIX_VDISABLE;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &tty_->program);
 
     monochrome_ = caps.depth == ColourDepth::Monochrome;
     has_mouse_ = (!terminfo_string("kmous").empty() || contains(term, "xterm")) && !inside_gnu_screen(term);
 
     // The way back from a handler, assembled while nothing is urgent.
-    terminal_signals::arm_restore(t_->out_fd, t_->found, restore_sequence());
+    signals::arm_restore(tty_->out_fd, tty_->found, restore_sequence());
     static const bool at_exit_registered = std::atexit(release_at_exit) == 0;
     (void)at_exit_registered;
 
@@ -200,46 +200,46 @@ TerminalConsole::TerminalConsole() {
     take_screen(questions);
   } catch (...) {
     release();
-    delete t_;
+    delete tty_;
     throw;
   }
 }
 
 TerminalConsole::~TerminalConsole() {
   release();
-  delete t_;
+  delete tty_;
 }
 
 void TerminalConsole::release() {
   if (released_) return;
   released_ = true;
-  const terminal_signals::BackgroundTtyAllowed giving_back;
-  if (t_->screen) {
+  const signals::BackgroundTtyAllowed giving_back;
+  if (tty_->screen) {
     if (hung_up_) {
       // The tty may be gone or stuck: one attempt, which cannot block on our own
       // description (non-blocking since the console opened it).
-      terminal_signals::send_restore_bytes();
-    } else if (t_->taken) {
+      signals::send_restore_bytes();
+    } else if (tty_->taken) {
       send(restore_sequence());
     }
     unload_terminfo();
-    t_->screen = false;
+    tty_->screen = false;
   }
-  delete t_->writer;
-  t_->writer = nullptr;
-  terminal_signals::disarm_restore();
-  if (t_->out != nullptr) {
-    fclose(t_->out);
-  } else if (t_->out_fd >= 0) {
-    close(t_->out_fd);
+  delete tty_->writer;
+  tty_->writer = nullptr;
+  signals::disarm_restore();
+  if (tty_->out != nullptr) {
+    fclose(tty_->out);
+  } else if (tty_->out_fd >= 0) {
+    close(tty_->out_fd);
   }
-  t_->out = nullptr;
-  t_->out_fd = -1;
+  tty_->out = nullptr;
+  tty_->out_fd = -1;
   if (active_console == this) {
-    tcsetattr(STDIN_FILENO, hung_up_ ? TCSANOW : TCSADRAIN, &t_->found);
+    tcsetattr(STDIN_FILENO, hung_up_ ? TCSANOW : TCSADRAIN, &tty_->found);
     active_console = nullptr;
   }
-  terminal_signals::uninstall();
+  signals::uninstall();
 }
 
 // Straight to the tty, whole: every byte the console sends goes this way. A signal that
@@ -249,19 +249,19 @@ void TerminalConsole::send(const std::string& sequence) {
   const char* p = sequence.data();
   size_t left = sequence.size();
   while (left > 0) {
-    const ssize_t n = write(t_->out_fd, p, left);
+    const ssize_t n = write(tty_->out_fd, p, left);
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN && (closed_ || terminal_signals::pending_close() == 0)) {
-      pollfd fds[2] = {{t_->out_fd, POLLOUT, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+    if (n < 0 && errno == EAGAIN && (closed_ || signals::pending_close() == 0)) {
+      pollfd fds[2] = {{tty_->out_fd, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
       // Unclosed, a signal's wake ends the wait to be looked at; closed, only the second
       // signal (which ends the process itself) or the terminal can.
       const int ready = ::poll(fds, closed_ ? 1 : 2, -1);
-      if (ready > 0 && (fds[1].revents & POLLIN) != 0) terminal_signals::drain_wake();
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0) signals::drain_wake();
       if (ready < 0 && errno != EINTR) return;
       continue;
     }
@@ -272,30 +272,30 @@ void TerminalConsole::send(const std::string& sequence) {
 // What the handlers noted, acted on where it is safe to: here, between two calls.
 void TerminalConsole::service_signals() {
   if (closed_) return;
-  if (const int sig = terminal_signals::pending_close(); sig != 0) {
+  if (const int sig = signals::pending_close(); sig != 0) {
     closed_ = true;
-    terminal_signals::close_thrown();
+    signals::close_thrown();
     if (sig == SIGHUP) hung_up_ = true;
-    throw ConsoleClosed{sig};
+    throw pc::ConsoleClosed{sig};
   }
-  if (terminal_signals::take_stop()) suspend();
-  if (terminal_signals::take_continue()) retake();
-  if (terminal_signals::take_resize()) resize();
+  if (signals::take_stop()) suspend();
+  if (signals::take_continue()) retake();
+  if (signals::take_resize()) resize();
 }
 
 void TerminalConsole::suspend() {
   {
-    const terminal_signals::BackgroundTtyAllowed giving_back;
+    const signals::BackgroundTtyAllowed giving_back;
     send(restore_sequence());
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->found);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &tty_->found);
   }
-  terminal_signals::stop_now();
+  signals::stop_now();
   retake();
 }
 
 // After a stop, or a SIGCONT from outside: the modes, the mouse and the whole screen again.
 void TerminalConsole::retake() {
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &t_->program);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &tty_->program);
   take_screen();
 }
 
@@ -303,17 +303,17 @@ void TerminalConsole::retake() {
 // then `questions` to the terminal; then the whole screen again, from a cursor placed
 // anew (reset_modes), whatever the questions left on the screen.
 void TerminalConsole::take_screen(const std::string& questions) {
-  std::string on = t_->writer->enter_sequence();
+  std::string on = tty_->writer->enter_sequence();
   if (has_mouse_) on += MouseOn;
   send(on + questions);
-  t_->taken = true;
-  t_->writer->reset_modes();
+  tty_->taken = true;
+  tty_->writer->reset_modes();
   resize();
 }
 
 // What gives the terminal back, in one place: the handlers' copy is made of it too.
 std::string TerminalConsole::restore_sequence() const {
-  return (has_mouse_ ? std::string(MouseOff) : std::string()) + (t_->writer ? t_->writer->leave_sequence() : std::string());
+  return (has_mouse_ ? std::string(MouseOff) : std::string()) + (tty_->writer ? tty_->writer->leave_sequence() : std::string());
 }
 
 // Takes the tty's size, then draws everything again.
@@ -321,16 +321,16 @@ void TerminalConsole::resize() {
   winsize ws{};
   int columns = tigetnum("cols");
   int rows = tigetnum("lines");
-  if (ioctl(t_->out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+  if (ioctl(tty_->out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     columns = ws.ws_col;
     rows = ws.ws_row;
   }
-  t_->writer->set_size(std::max(columns, 1), std::max(rows, 1));
+  tty_->writer->set_size(std::max(columns, 1), std::max(rows, 1));
   notice_shown_ = false;
   draw();
 }
 
-void TerminalConsole::present(const Frame& frame) {
+void TerminalConsole::present(const pc::Frame& frame) {
   service_signals();
   if (closed_) return;
   frame_ = frame;
@@ -339,8 +339,8 @@ void TerminalConsole::present(const Frame& frame) {
 }
 
 void TerminalConsole::draw() {
-  TerminalWriter& writer = *t_->writer;
-  t_->output.clear();
+  TerminalWriter& writer = *tty_->writer;
+  tty_->output.clear();
   if (!writer.fits()) {
     if (notice_shown_) return;
     notice_shown_ = true;
@@ -348,27 +348,27 @@ void TerminalConsole::draw() {
     writer.draw_notice({"The terminal is too small.",
                         std::to_string(size.columns) + " x " + std::to_string(size.rows) + ": at least 80 x 24 is needed.",
                         "Please make it larger.", "Ctrl-C leaves without saving."},
-                       t_->output);
+                       tty_->output);
   } else {
     notice_shown_ = false;
     // Before the program's first frame the screen is blank.
-    writer.draw(have_frame_ ? frame_ : Frame{}, t_->output);
+    writer.draw(have_frame_ ? frame_ : pc::Frame{}, tty_->output);
   }
-  send(t_->output);
+  send(tty_->output);
 }
 
-void TerminalConsole::accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived) {
-  for (const InputEvent& e : decoded) {
-    if (e.kind == InputEvent::Kind::Report) answered(e);
+void TerminalConsole::accept(std::vector<pc::InputEvent>& decoded, std::vector<pc::InputEvent>& out, bool& arrived) {
+  for (const pc::InputEvent& e : decoded) {
+    if (e.kind == pc::InputEvent::Kind::Report) answered(e);
   }
   // Input the user cannot see the effect of is not taken: the notice is up.
   if (!notice_shown_) {
-    for (InputEvent e : decoded) {
-      if (e.kind == InputEvent::Kind::Report) continue;
-      if (e.kind == InputEvent::Kind::Mouse) {
+    for (pc::InputEvent e : decoded) {
+      if (e.kind == pc::InputEvent::Kind::Report) continue;
+      if (e.kind == pc::InputEvent::Kind::Mouse) {
         // The pointer over the screen, wherever the screen sits on the terminal.
-        e.column = std::clamp(e.column - t_->writer->origin_column(), 0, ScreenColumns - 1);
-        e.row = std::clamp(e.row - t_->writer->origin_row(), 0, t_->writer->visible_rows() - 1);
+        e.column = std::clamp(e.column - tty_->writer->origin_column(), 0, pc::ScreenColumns - 1);
+        e.row = std::clamp(e.row - tty_->writer->origin_row(), 0, tty_->writer->visible_rows() - 1);
       }
       out.push_back(e);
       arrived = true;
@@ -378,20 +378,20 @@ void TerminalConsole::accept(std::vector<InputEvent>& decoded, std::vector<Input
 }
 
 // The terminal's answer to a question asked when the console took it.
-void TerminalConsole::answered(const InputEvent& report) {
-  TerminalWriter& writer = *t_->writer;
-  if (report.key == static_cast<uint16_t>(Report::Mode) && report.column == SynchronizedOutput) {
+void TerminalConsole::answered(const pc::InputEvent& report) {
+  TerminalWriter& writer = *tty_->writer;
+  if (report.key == static_cast<uint16_t>(pc::Report::Mode) && report.column == SynchronizedOutput) {
     writer.set_synchronized(report.row == 1 || report.row == 2);
-  } else if (report.key == static_cast<uint16_t>(Report::Colours) && writer.take_colour_count(report.row)) {
+  } else if (report.key == static_cast<uint16_t>(pc::Report::Colours) && writer.take_colour_count(report.row)) {
     // However late it came, the screen is drawn again in the colours it now has.
     if (!closed_) draw();
   }
 }
 
-void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<InputEvent>& out) {
+void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) {
   service_signals();
   if (closed_) return;
-  std::vector<InputEvent> decoded;
+  std::vector<pc::InputEvent> decoded;
   bool arrived = false;
   for (;;) {
     int64_t now = now_us();
@@ -400,10 +400,10 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
     const int64_t wait_us = std::max<int64_t>(0, wake_at - now);
     const timespec wait{static_cast<time_t>(wait_us / 1000000), static_cast<long>(wait_us % 1000000) * 1000};
 
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
     const int ready = ppoll(fds, 2, &wait, nullptr);
     now = now_us();
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) terminal_signals::drain_wake();
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) signals::drain_wake();
     bool gone = false;
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
       uint8_t bytes[4096];
@@ -421,7 +421,7 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
     if (gone) {
       // The terminal went away: the kernel's SIGHUP may still be on its way.
       hung_up_ = true;
-      terminal_signals::note_hang_up();
+      signals::note_hang_up();
     }
     if (decoder_.pending() && now - last_byte_us_ >= EscapeWaitUs) {
       decoder_.expire(decoded);
@@ -436,15 +436,15 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<Inp
 // in the read is dropped, as the driver flushes its input at a signal character; inside a
 // bracketed paste it is the paste's (DOS's end-of-file byte 1Ah is Ctrl-Z), and no byte
 // there is a key.
-void TerminalConsole::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& decoded) {
-  const cc_t suspend_key = t_->found.c_cc[VSUSP];
+void TerminalConsole::feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& decoded) {
+  const cc_t suspend_key = tty_->found.c_cc[VSUSP];
   while (count > 0) {
     const void* at = suspend_key == _POSIX_VDISABLE ? nullptr : std::memchr(bytes, suspend_key, count);
     const size_t before = at == nullptr ? count : static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes);
     decoder_.feed(bytes, before, decoded);
     if (at == nullptr) return;
     if (!decoder_.pasting()) {
-      terminal_signals::note_suspend_key();
+      signals::note_suspend_key();
       return;
     }
     decoder_.feed(bytes + before, 1, decoded);
@@ -460,12 +460,12 @@ int64_t TerminalConsole::now_us() {
   return monotonic_us() - start;
 }
 
-LocalTime TerminalConsole::local_time() {
+pc::LocalTime TerminalConsole::local_time() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  LocalTime t;
+  pc::LocalTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
   t.day = local.tm_mday;
@@ -475,7 +475,7 @@ LocalTime TerminalConsole::local_time() {
 }
 
 void TerminalConsole::bell() {
-  if (!closed_) send(t_->writer->bell_sequence());
+  if (!closed_) send(tty_->writer->bell_sequence());
 }
 
-}  // namespace pc
+}  // namespace terminal

@@ -36,11 +36,11 @@
 #include "pc/error.h"
 #include "terminal/key_decoder.h"
 
-namespace pc {
+namespace terminal {
 
 // Why no terminal can be used, in words for the user.
-struct TerminalUnavailable : Error {
-  using Error::Error;
+struct TerminalUnavailable : pc::Error {
+  using pc::Error::Error;
 };
 
 // Throws TerminalUnavailable when standard input and output are not a terminal or TERM is
@@ -48,7 +48,7 @@ struct TerminalUnavailable : Error {
 // takes the terminal only later.
 void check_terminal();
 
-class TerminalConsole : public Console {
+class TerminalConsole : public pc::Console {
  public:
   // Takes the terminal of standard input and output: alternate screen, input mode, mouse
   // reports. Throws TerminalUnavailable when they are not a terminal or TERM is unusable.
@@ -59,10 +59,10 @@ class TerminalConsole : public Console {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  void present(const Frame& frame) override;
-  void poll(int64_t deadline_us, bool want_input, std::vector<InputEvent>& out) override;
+  void present(const pc::Frame& frame) override;
+  void poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) override;
   int64_t now_us() override;
-  LocalTime local_time() override;
+  pc::LocalTime local_time() override;
   void bell() override;
   // True when the terminal has fewer than 8 colours or NO_COLOR is set.
   bool monochrome() const override { return monochrome_; }
@@ -82,12 +82,12 @@ class TerminalConsole : public Console {
   void take_screen(const std::string& questions = std::string());
   std::string restore_sequence() const;
   void send(const std::string& sequence);
-  void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& decoded);
-  void accept(std::vector<InputEvent>& decoded, std::vector<InputEvent>& out, bool& arrived);
-  void answered(const InputEvent& report);
+  void feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& decoded);
+  void accept(std::vector<pc::InputEvent>& decoded, std::vector<pc::InputEvent>& out, bool& arrived);
+  void answered(const pc::InputEvent& report);
 
-  struct Terminal;  // the output, the writer on terminfo and the saved tty modes
-  Terminal* t_ = nullptr;
+  struct Tty;  // the output, the writer on terminfo and the saved tty modes
+  Tty* tty_ = nullptr;
   KeyDecoder decoder_;
   bool monochrome_ = false;
   bool has_mouse_ = false;
@@ -95,10 +95,10 @@ class TerminalConsole : public Console {
   bool hung_up_ = false;
   bool released_ = false;
 
-  Frame frame_{};          // the last frame presented
+  pc::Frame frame_{};      // the last frame presented
   bool have_frame_ = false;
   bool notice_shown_ = false;
   int64_t last_byte_us_ = 0;
 };
 
-}  // namespace pc
+}  // namespace terminal

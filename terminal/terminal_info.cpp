@@ -9,7 +9,7 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-namespace pc {
+namespace terminal {
 
 namespace {
 
@@ -138,4 +138,4 @@ TerminalCapabilities capabilities_from_terminfo(const char* term, bool utf8, boo
   return c;
 }
 
-}  // namespace pc
+}  // namespace terminal

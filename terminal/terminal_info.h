@@ -7,7 +7,7 @@
 
 #include "terminal/terminal_attributes.h"
 
-namespace pc {
+namespace terminal {
 
 // What the console uses of a terminal, its terminfo strings without padding. An empty
 // string: the terminal does not have it.
@@ -45,4 +45,4 @@ std::string terminfo_string(const char* name);
 std::string expand(const std::string& format, int a);
 std::string expand(const std::string& format, int a, int b);
 
-}  // namespace pc
+}  // namespace terminal

@@ -11,7 +11,7 @@
 
 #include "terminal/terminal_console.h"
 
-namespace pc {
+namespace terminal {
 
 namespace {
 
@@ -21,7 +21,7 @@ std::vector<std::string> pending_messages;
 
 void exit_message(std::string line) { pending_messages.push_back(std::move(line)); }
 
-int run_on_terminal(const char* program_name, const std::function<int(Machine&)>& program) {
+int run_on_terminal(const char* program_name, const std::function<int(pc::Machine&)>& program) {
   pending_messages.clear();
   std::unique_ptr<TerminalConsole> console;
   try {
@@ -35,12 +35,12 @@ int run_on_terminal(const char* program_name, const std::function<int(Machine&)>
   int closing_signal = 0;
   std::string failure;
   try {
-    Machine machine(*console);
+    pc::Machine machine(*console);
     status = program(machine);
     // The PC showed its last writes at once; a terminal without an alternate screen
     // keeps what it shows when the program ends.
     machine.present();
-  } catch (const ConsoleClosed& closed) {
+  } catch (const pc::ConsoleClosed& closed) {
     closing_signal = closed.signal_number;
   } catch (const std::exception& e) {
     failure = e.what();
@@ -68,4 +68,4 @@ int run_on_terminal(const char* program_name, const std::function<int(Machine&)>
   return status;
 }
 
-}  // namespace pc
+}  // namespace terminal

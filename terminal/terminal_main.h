@@ -30,11 +30,11 @@
 
 #include "pc/machine.h"
 
-namespace pc {
+namespace terminal {
 
-int run_on_terminal(const char* program_name, const std::function<int(Machine&)>& program);
+int run_on_terminal(const char* program_name, const std::function<int(pc::Machine&)>& program);
 
 // A line for standard error, printed once the terminal is given back.
 void exit_message(std::string line);
 
-}  // namespace pc
+}  // namespace terminal

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace pc::terminal_signals {
+namespace terminal::signals {
 
 namespace {
 
@@ -252,4 +252,4 @@ BackgroundTtyAllowed::BackgroundTtyAllowed() {
 
 BackgroundTtyAllowed::~BackgroundTtyAllowed() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-}  // namespace pc::terminal_signals
+}  // namespace terminal::signals

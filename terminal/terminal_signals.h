@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace pc::terminal_signals {
+namespace terminal::signals {
 
 // Opens the wake pipe and installs the handlers, with nothing noted. False, with errno
 // set and nothing installed, when the pipe cannot be made.
@@ -72,4 +72,4 @@ void disarm_restore();
 // Writes the armed bytes once to their descriptor, if armed; for a tty that may be gone.
 void send_restore_bytes();
 
-}  // namespace pc::terminal_signals
+}  // namespace terminal::signals

@@ -10,7 +10,7 @@
 
 #include "pc/cp437.h"
 
-namespace pc {
+namespace terminal {
 
 namespace {
 
@@ -53,11 +53,11 @@ constexpr AcsGlyph AcsGlyphs[] = {
 constexpr int Unreachable = 1 << 20;
 
 // The writer walks the frame as the terminal's lines and columns, counted from 0.
-uint8_t character_at(const Frame& frame, int row, int column) {
-  return frame.cells[(row * ScreenColumns + column) * 2];
+uint8_t character_at(const pc::Frame& frame, int row, int column) {
+  return frame.cells[(row * pc::ScreenColumns + column) * 2];
 }
-uint8_t attribute_at(const Frame& frame, int row, int column) {
-  return frame.cells[(row * ScreenColumns + column) * 2 + 1];
+uint8_t attribute_at(const pc::Frame& frame, int row, int column) {
+  return frame.cells[(row * pc::ScreenColumns + column) * 2 + 1];
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::m
   // encoding, and sends only what repeats the last one.
   const std::string twice = expand(caps_.rep, 'A', 2);
   repeats_ = twice.size() > 1 && twice[0] == 'A';
-  for (int count = 1; repeats_ && count < ScreenColumns; ++count) {
+  for (int count = 1; repeats_ && count < pc::ScreenColumns; ++count) {
     repeat_sequences_[static_cast<size_t>(count)] = expand(caps_.rep, 'A', count + 1).substr(1);
   }
   no_renditions_ = caps_.depth == ColourDepth::Monochrome && caps_.bold.empty() && caps_.smul.empty() &&
@@ -77,7 +77,7 @@ TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::m
 
 // What repeats the last character written `count` times more.
 std::string TerminalWriter::repeat_sequence(int count) const {
-  if (count < ScreenColumns) return repeat_sequences_[static_cast<size_t>(count)];
+  if (count < pc::ScreenColumns) return repeat_sequences_[static_cast<size_t>(count)];
   return expand(caps_.rep, 'A', count + 1).substr(1);
 }
 
@@ -103,9 +103,9 @@ void TerminalWriter::set_size(int columns, int rows) {
   rows = std::clamp(rows, 1, MaxSide);
   columns_ = columns;
   rows_ = rows;
-  origin_column_ = std::max(0, (columns - ScreenColumns) / 2);
-  origin_row_ = std::max(0, (rows - ScreenRows) / 2);
-  visible_rows_ = std::min(ScreenRows, rows - origin_row_);
+  origin_column_ = std::max(0, (columns - pc::ScreenColumns) / 2);
+  origin_row_ = std::max(0, (rows - pc::ScreenRows) / 2);
+  visible_rows_ = std::min(pc::ScreenRows, rows - origin_row_);
   valid_ = false;
 }
 
@@ -139,9 +139,9 @@ TerminalWriter::Glyph TerminalWriter::glyph(uint8_t character) const {
   }
   if (character == 0) return g;
   if (caps_.utf8) {
-    append_utf8(cp437_to_unicode(character), g.text, g.length);
+    append_utf8(pc::cp437_to_unicode(character), g.text, g.length);
   } else {
-    g.text[0] = cp437_to_ascii(character);
+    g.text[0] = pc::cp437_to_ascii(character);
   }
   return g;
 }
@@ -180,7 +180,7 @@ std::string TerminalWriter::horizontal(int from, int to, int row, bool rewrite) 
   consider(n == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : expand(caps_.cuf, n));
   const int screen_row = row - origin_row_;
   if (!rewrite || row < origin_row_ || screen_row >= visible_rows_ || from < origin_column_ ||
-      to > origin_column_ + ScreenColumns) {
+      to > origin_column_ + pc::ScreenColumns) {
     return best;
   }
   int length = 0;
@@ -301,7 +301,7 @@ void TerminalWriter::put_cell(int row, int column, std::string& out) {
   if (g.acs != 0 && !use_acs) {
     // In UTF-8 a line character is three bytes; the set costs its switch on and off.
     int run = 0;
-    for (int c = column; c < ScreenColumns && glyph(character_at(target_, row, c)).acs != 0; ++c) ++run;
+    for (int c = column; c < pc::ScreenColumns && glyph(character_at(target_, row, c)).acs != 0; ++c) ++run;
     use_acs = caps_.smacs.size() + caps_.rmacs.size() + static_cast<size_t>(run) < static_cast<size_t>(3 * run);
   }
   if (use_acs) {
@@ -325,10 +325,10 @@ void TerminalWriter::put_cell(int row, int column, std::string& out) {
 // that needs writing, repeated where that is shorter than writing them and the character
 // is one byte. Returns how many.
 int TerminalWriter::repeat_cell(int row, int column, const std::function<bool(int, int)>& needs_writing, std::string& out) {
-  const size_t at = static_cast<size_t>((row * ScreenColumns + column) * 2);
+  const size_t at = static_cast<size_t>((row * pc::ScreenColumns + column) * 2);
   int count = 0;
-  for (int c = column + 1, run = 1; c < ScreenColumns; ++c, ++run) {
-    const size_t next = static_cast<size_t>((row * ScreenColumns + c) * 2);
+  for (int c = column + 1, run = 1; c < pc::ScreenColumns; ++c, ++run) {
+    const size_t next = static_cast<size_t>((row * pc::ScreenColumns + c) * 2);
     if (target_.cells[next] != target_.cells[at] || target_.cells[next + 1] != target_.cells[at + 1]) break;
     if (keep_bottom_right_cell(row, c)) break;
     if (needs_writing(row, c)) count = run;
@@ -359,7 +359,7 @@ void TerminalWriter::repaint_surround(std::string& out) {
       continue;
     }
     if (origin_column_ > 0) blank_run(row, 0, origin_column_, false, out);
-    const int right = origin_column_ + ScreenColumns;
+    const int right = origin_column_ + pc::ScreenColumns;
     if (right < columns_) blank_run(row, right, columns_ - right, true, out);
   }
 }
@@ -401,7 +401,7 @@ bool TerminalWriter::keep_bottom_right_cell(int row, int column) const {
   return caps_.auto_margin && !caps_.eat_newline && origin_row_ + row == rows_ - 1 && origin_column_ + column == columns_ - 1;
 }
 
-void TerminalWriter::draw(const Frame& frame, std::string& out) {
+void TerminalWriter::draw(const pc::Frame& frame, std::string& out) {
   if (!fits()) return;
   if (valid_ && frame == shown_) return;
   const size_t start = out.size();
@@ -429,9 +429,9 @@ void TerminalWriter::draw(const Frame& frame, std::string& out) {
            pen.underline != usual.underline;
   };
   for (int row = 0; row < visible_rows_; ++row) {
-    const size_t offset = static_cast<size_t>(row * ScreenColumns * 2);
-    if (!full && std::memcmp(frame.cells.data() + offset, shown_.cells.data() + offset, ScreenColumns * 2) == 0) continue;
-    for (int column = 0; column < ScreenColumns; ++column) {
+    const size_t offset = static_cast<size_t>(row * pc::ScreenColumns * 2);
+    if (!full && std::memcmp(frame.cells.data() + offset, shown_.cells.data() + offset, pc::ScreenColumns * 2) == 0) continue;
+    for (int column = 0; column < pc::ScreenColumns; ++column) {
       if (!needs_writing(row, column)) continue;
       move_to(origin_row_ + row, origin_column_ + column, out);
       put_cell(row, column, out);
@@ -447,20 +447,20 @@ void TerminalWriter::draw(const Frame& frame, std::string& out) {
   }
 }
 
-void TerminalWriter::set_cursor(const Frame& f, std::string& out) {
+void TerminalWriter::set_cursor(const pc::Frame& f, std::string& out) {
   bool visible = f.cursor_visible && f.cursor_row >= 0 && f.cursor_row < visible_rows_ && f.cursor_column >= 0 &&
-                 f.cursor_column < ScreenColumns;
+                 f.cursor_column < pc::ScreenColumns;
   int row = f.cursor_row;
   int column = f.cursor_column;
   // A terminal with no rendition at all (vt52) shows no bar: its cursor, while the PC's is
   // hidden, stands on the first cell the monochrome adapter underlines or reverses.
   if (!visible && no_renditions_) {
-    for (int i = 0; i < visible_rows_ * ScreenColumns && !visible; ++i) {
+    for (int i = 0; i < visible_rows_ * pc::ScreenColumns && !visible; ++i) {
       const Pen pen = pen_for(f.cells[static_cast<size_t>(i * 2 + 1)], caps_.depth);
       if (!pen.underline && !pen.reverse) continue;
       visible = true;
-      row = i / ScreenColumns;
-      column = i % ScreenColumns;
+      row = i / pc::ScreenColumns;
+      column = i % pc::ScreenColumns;
     }
   }
   if ((visible ? 1 : 0) != cursor_visible_) {
@@ -502,4 +502,4 @@ void TerminalWriter::draw_notice(const std::vector<std::string>& lines, std::str
   valid_ = false;
 }
 
-}  // namespace pc
+}  // namespace terminal

@@ -23,7 +23,7 @@
 #include "terminal/terminal_attributes.h"
 #include "terminal/terminal_info.h"
 
-namespace pc {
+namespace terminal {
 
 class TerminalWriter {
  public:
@@ -56,7 +56,7 @@ class TerminalWriter {
   void set_synchronized(bool on) { synchronized_ = on; }
 
   // True when the terminal is large enough for the screen: 80 x 24 at least.
-  bool fits() const { return columns_ >= ScreenColumns && rows_ >= ScreenRows - 1; }
+  bool fits() const { return columns_ >= pc::ScreenColumns && rows_ >= pc::ScreenRows - 1; }
   struct Size {
     int columns;
     int rows;
@@ -68,7 +68,7 @@ class TerminalWriter {
 
   // Appends to `out` what turns the terminal's screen into `frame`; nothing when it
   // already shows it.
-  void draw(const Frame& frame, std::string& out);
+  void draw(const pc::Frame& frame, std::string& out);
   // Appends a blank screen with `lines` centred on it, cursor hidden.
   void draw_notice(const std::vector<std::string>& lines, std::string& out);
 
@@ -102,7 +102,7 @@ class TerminalWriter {
   void repaint_surround(std::string& out);
   void blank_run(int row, int column, int count, bool to_margin, std::string& out);
   void choose_forms();
-  void set_cursor(const Frame& frame, std::string& out);
+  void set_cursor(const pc::Frame& frame, std::string& out);
   bool keep_bottom_right_cell(int row, int column) const;
   int repeat_cell(int row, int column, const std::function<bool(int, int)>& needs_writing, std::string& out);
   std::string repeat_sequence(int count) const;
@@ -110,19 +110,19 @@ class TerminalWriter {
   TerminalCapabilities caps_;
   bool ansi_ = false;  // every rendition and colour is an SGR sequence: they combine
   bool repeats_ = false;        // rep repeats the last character, whatever it was
-  std::array<std::string, ScreenColumns> repeat_sequences_;  // rep's for 1 to 79 more
+  std::array<std::string, pc::ScreenColumns> repeat_sequences_;  // rep's for 1 to 79 more
   bool no_renditions_ = false;  // no colour and no rendition: a bar cannot be seen
   std::string bold_p_, smul_p_, blink_p_, rev_p_;
-  int columns_ = ScreenColumns;
-  int rows_ = ScreenRows;
+  int columns_ = pc::ScreenColumns;
+  int rows_ = pc::ScreenRows;
   int origin_column_ = 0;
   int origin_row_ = 0;
-  int visible_rows_ = ScreenRows;
+  int visible_rows_ = pc::ScreenRows;
   bool synchronized_ = false;
 
-  Frame shown_{};  // what the terminal shows of the screen, when valid_
+  pc::Frame shown_{};  // what the terminal shows of the screen, when valid_
   bool valid_ = false;
-  Frame target_{};
+  pc::Frame target_{};
   Pen pen_{};
   bool pen_known_ = false;
   bool acs_on_ = false;
@@ -131,4 +131,4 @@ class TerminalWriter {
   int cursor_style_ = -1;
 };
 
-}  // namespace pc
+}  // namespace terminal

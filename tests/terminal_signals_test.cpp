@@ -153,7 +153,7 @@ TEST(TerminalSignals, SignalsDuringTheScriptWriteLeaveAWholeScriptAndNoTemporary
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::chdir(dir.c_str()) != 0 || !pc::terminal_signals::install()) ::_exit(3);
+    if (::chdir(dir.c_str()) != 0 || !terminal::signals::install()) ::_exit(3);
     const itimerval tick{{0, 50}, {0, 50}};
     for (int timer : {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF}) ::setitimer(timer, &tick, nullptr);
     const std::string whole = ScriptText();
@@ -166,7 +166,7 @@ TEST(TerminalSignals, SignalsDuringTheScriptWriteLeaveAWholeScriptAndNoTemporary
       if (testbench::ReadFileBytes("$$$.lsp") != whole) ::_exit(5);
       if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) ::_exit(6);
     }
-    ::_exit(pc::terminal_signals::pending_close() == 0 ? 7 : 0);
+    ::_exit(terminal::signals::pending_close() == 0 ? 7 : 0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -12,7 +12,7 @@
 namespace {
 
 using pc::InputEvent;
-using pc::KeyDecoder;
+using terminal::KeyDecoder;
 
 std::vector<uint16_t> key_codes(const std::vector<InputEvent>& events) {
   std::vector<uint16_t> codes;
@@ -211,9 +211,9 @@ TEST(KeyDecoder, PasteThatNeverClosesEndsWhenTheTerminalFallsQuiet) {
   KeyDecoder d;
   std::vector<InputEvent> events;
   d.feed("\x1b[200~", events);
-  d.feed(std::string(pc::MaxPasteKeys + 100, 'x') + "\r", events);
+  d.feed(std::string(terminal::MaxPasteKeys + 100, 'x') + "\r", events);
   EXPECT_TRUE(d.pending());
-  EXPECT_EQ(events.size(), static_cast<size_t>(pc::MaxPasteKeys));
+  EXPECT_EQ(events.size(), static_cast<size_t>(terminal::MaxPasteKeys));
   d.expire(events);
   EXPECT_FALSE(d.pending());
   events.clear();

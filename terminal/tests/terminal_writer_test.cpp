@@ -24,20 +24,20 @@
 
 namespace {
 
-using pc::ColourDepth;
-using pc::Pen;
+using terminal::ColourDepth;
+using terminal::Pen;
 
 TEST(TerminalAttributes, PcColoursAsTheNearestEntriesOfThe256ColourPalette) {
   // CGA 000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA, then the bright eight.
   const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
   for (int c = 0; c < 16; ++c) {
-    EXPECT_EQ(pc::terminal_colour(c, ColourDepth::Indexed256), expected[c]) << c;
-    EXPECT_EQ(pc::terminal_colour(c, ColourDepth::Direct), pc::RgbColour | static_cast<int>(pc::CgaPalette[c])) << c;
+    EXPECT_EQ(terminal::terminal_colour(c, ColourDepth::Indexed256), expected[c]) << c;
+    EXPECT_EQ(terminal::terminal_colour(c, ColourDepth::Direct), terminal::RgbColour | static_cast<int>(terminal::CgaPalette[c])) << c;
   }
 }
 
 TEST(TerminalAttributes, AttributeBytesAtEachDepth) {
-  const int D = pc::DefaultColour;
+  const int D = terminal::DefaultColour;
   const struct {
     uint8_t attribute;
     ColourDepth depth;
@@ -55,7 +55,7 @@ TEST(TerminalAttributes, AttributeBytesAtEachDepth) {
       {0x1F, ColourDepth::Eight, {7, 4, true}},
       {0x47, ColourDepth::Sixteen, {7, 1}},
       {0x7E, ColourDepth::Indexed256, {227, 248}},
-      {0x7E, ColourDepth::Direct, {pc::RgbColour | 0xFFFF55, pc::RgbColour | 0xAAAAAA}},
+      {0x7E, ColourDepth::Direct, {terminal::RgbColour | 0xFFFF55, terminal::RgbColour | 0xAAAAAA}},
       // 06h brown, 1Fh white on blue, CEh bright yellow on red blinking.
       {0x06, ColourDepth::Indexed256, {130, 16}},
       {0x1F, ColourDepth::Sixteen, {15, 4}},
@@ -73,7 +73,7 @@ TEST(TerminalAttributes, AttributeBytesAtEachDepth) {
       {0x47, ColourDepth::Monochrome, {D, D}},
   };
   for (const auto& c : cases) {
-    const Pen pen = pc::pen_for(c.attribute, c.depth);
+    const Pen pen = terminal::pen_for(c.attribute, c.depth);
     EXPECT_EQ(pen, c.pen) << std::hex << int{c.attribute} << " at depth " << static_cast<int>(c.depth) << ": "
                           << std::dec << pen.foreground << "/" << pen.background;
   }
@@ -101,11 +101,11 @@ struct TerminalType {
 };
 
 // The writer of a terminal type, from its terminfo entry.
-pc::TerminalWriter writer_for(const TerminalType& type) {
+terminal::TerminalWriter writer_for(const TerminalType& type) {
   const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  EXPECT_EQ(pc::load_terminfo(type.term, fd), 1) << type.term;
-  pc::TerminalWriter writer(pc::capabilities_from_terminfo(type.term, type.utf8, type.no_colour, nullptr));
-  pc::unload_terminfo();
+  EXPECT_EQ(terminal::load_terminfo(type.term, fd), 1) << type.term;
+  terminal::TerminalWriter writer(terminal::capabilities_from_terminfo(type.term, type.utf8, type.no_colour, nullptr));
+  terminal::unload_terminfo();
   close(fd);
   return writer;
 }
@@ -141,8 +141,8 @@ class Emulator {
 };
 
 bool colour_is(const VTermColor& c, int expected, bool foreground) {
-  if (expected == pc::DefaultColour) return foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c);
-  if ((expected & pc::RgbColour) != 0) {
+  if (expected == terminal::DefaultColour) return foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c);
+  if ((expected & terminal::RgbColour) != 0) {
     return VTERM_COLOR_IS_RGB(&c) && c.rgb.red == ((expected >> 16) & 0xFF) && c.rgb.green == ((expected >> 8) & 0xFF) &&
            c.rgb.blue == (expected & 0xFF);
   }
@@ -151,7 +151,7 @@ bool colour_is(const VTermColor& c, int expected, bool foreground) {
 
 // The character a cell should show: the glyph itself in UTF-8; elsewhere its line
 // drawing (the shades all as the one checkerboard) or its nearest ASCII.
-char32_t expected_glyph(const pc::TerminalWriter& writer, uint8_t character, const Pen& pen) {
+char32_t expected_glyph(const terminal::TerminalWriter& writer, uint8_t character, const Pen& pen) {
   if (pen.blank || character == 0) return U' ';
   if (writer.capabilities().utf8) return pc::cp437_to_unicode(character);
   if (writer.glyph(character).acs != 0) return character == 0xB0 || character == 0xB2 ? U'\u2592' : pc::cp437_to_unicode(character);
@@ -159,7 +159,7 @@ char32_t expected_glyph(const pc::TerminalWriter& writer, uint8_t character, con
 }
 
 // Every cell of the screen and the cursor as the frame has them; the surround blank.
-void expect_shows(const Emulator& emulator, const pc::TerminalWriter& writer, const pc::Frame& frame,
+void expect_shows(const Emulator& emulator, const terminal::TerminalWriter& writer, const pc::Frame& frame,
                   const std::string& what) {
   const ColourDepth depth = writer.capabilities().depth;
   int wrong = 0;
@@ -175,7 +175,7 @@ void expect_shows(const Emulator& emulator, const pc::TerminalWriter& writer, co
         EXPECT_EQ(shown, U' ') << what << ": surround at " << r << "," << c;
         continue;
       }
-      const Pen pen = pc::pen_for(frame.attribute(row + 1, column + 1), depth);
+      const Pen pen = terminal::pen_for(frame.attribute(row + 1, column + 1), depth);
       const char32_t glyph = expected_glyph(writer, frame.character(row + 1, column + 1), pen);
       // A blank's foreground, boldness and blink cannot be seen.
       const bool blank = glyph == U' ';
@@ -254,7 +254,7 @@ TEST(TerminalWriter, EmulatorShowsTheFrameAfterRandomChangesOnEachTerminalType) 
       {"putty", false, true},          {"mlterm", false, true},         {"mlterm", false, false},
   };
   for (const TerminalType& type : types) {
-    pc::TerminalWriter writer = writer_for(type);
+    terminal::TerminalWriter writer = writer_for(type);
     const std::string what = std::string(type.term) + (type.no_colour ? " NO_COLOR" : "") + (type.utf8 ? "" : " LANG=C");
     // The screen's own size, then centred in a larger terminal, then 24 rows.
     const std::pair<int, int> sizes[] = {{80, 25}, {101, 30}, {80, 24}};
@@ -284,7 +284,7 @@ TEST(TerminalWriter, EmulatorShowsTheFrameAfterRandomChangesOnEachTerminalType) 
 
 TEST(TerminalWriter, FrameThatChangesNothingWritesNothing) {
   for (const char* term : {"xterm-256color", "vt100"}) {
-    pc::TerminalWriter writer = writer_for({term, false, true});
+    terminal::TerminalWriter writer = writer_for({term, false, true});
     pc::Frame frame = blank_frame();
     std::mt19937 random(3);
     for (int i = 0; i < 20; ++i) change(frame, random);
@@ -317,7 +317,7 @@ TEST(TerminalWriter, SendsOnlyWhatTheTerminalHas) {
       {"xterm", "\x1b[3 q", "\x1b[?2c"}, {"xterm-256color", "\x1b[38;5;227;48;5;19m", "\x1b[93"},
   };
   for (const auto& c : cases) {
-    pc::TerminalWriter writer = writer_for({c.term, false, false});
+    terminal::TerminalWriter writer = writer_for({c.term, false, false});
     std::string out = writer.enter_sequence();
     writer.draw(frame, out);
     EXPECT_NE(out.find(c.present), std::string::npos) << c.term << " lacks " << c.present;
@@ -343,8 +343,8 @@ TEST(TerminalWriter, InTheLineDrawingSetOnlyLines) {
       } else {
         unsetenv("NCURSES_NO_UTF8_ACS");
       }
-      pc::TerminalWriter writer = writer_for({term, false, locale != 2});
-      const pc::TerminalCapabilities& caps = writer.capabilities();
+      terminal::TerminalWriter writer = writer_for({term, false, locale != 2});
+      const terminal::TerminalCapabilities& caps = writer.capabilities();
       const std::string what = std::string(term) + (locale == 0 ? "" : locale == 1 ? " NCURSES_NO_UTF8_ACS=0" : " LANG=C");
       std::array<bool, 128> lines{};
       for (const char vt100 : std::string("lkmjtuwvnqxa")) {
@@ -408,7 +408,7 @@ TEST(TerminalWriter, InTheLineDrawingSetOnlyLines) {
 // terminal's own colours after the last frame, then leaves the alternate screen.
 TEST(TerminalWriter, NoSgrWithoutItAndTheWayBackClearsInTheTerminalsColours) {
   {
-    pc::TerminalWriter writer = writer_for({"vt52", false, false});
+    terminal::TerminalWriter writer = writer_for({"vt52", false, false});
     pc::Frame frame = blank_frame();
     std::mt19937 random(5);
     std::string out = writer.enter_sequence();
@@ -421,8 +421,8 @@ TEST(TerminalWriter, NoSgrWithoutItAndTheWayBackClearsInTheTerminalsColours) {
     EXPECT_EQ(out.find("\x1b["), std::string::npos) << testing::PrintToString(out.substr(0, 200));
   }
   for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
-    pc::TerminalWriter writer = writer_for({term, false, true});
-    const pc::TerminalCapabilities& caps = writer.capabilities();
+    terminal::TerminalWriter writer = writer_for({term, false, true});
+    const terminal::TerminalCapabilities& caps = writer.capabilities();
     const std::string back = writer.leave_sequence();
     const size_t reset = back.find(caps.sgr0);
     const size_t clear = back.find(caps.clear, reset == std::string::npos ? 0 : reset + caps.sgr0.size());
@@ -487,7 +487,7 @@ struct Vt52 {
 // is hidden, stands at the start of the pick list's bar (71h, underlined on a monochrome
 // adapter); where the PC's cursor is shown, there.
 TEST(TerminalWriter, Vt52GetsAsciiAndTheCursorOnTheBar) {
-  pc::TerminalWriter writer = writer_for({"vt52", false, true});
+  terminal::TerminalWriter writer = writer_for({"vt52", false, true});
   writer.set_size(80, 24);
   pc::Frame frame = blank_frame();
   const auto put = [&frame](int row, int column, const std::string& text, uint8_t attribute) {
@@ -531,14 +531,14 @@ TEST(TerminalWriter, Vt52GetsAsciiAndTheCursorOnTheBar) {
 // and a whole frame with its surround stays small where the terminal erases in colour.
 TEST(TerminalWriter, HugeSizesAreBoundedAndTheSurroundErased) {
   for (const char* term : {"tmux-256color", "screen", "xterm-256color"}) {
-    pc::TerminalWriter writer = writer_for({term, false, true});
+    terminal::TerminalWriter writer = writer_for({term, false, true});
     // GNU screen erases in its default colours whatever the pen (no bce): the surround is
     // written there, a byte a cell at most.
-    const size_t most = std::string(term) == "screen" ? pc::TerminalWriter::MaxSide * pc::TerminalWriter::MaxSide + 64u * 1024 : 64u * 1024;
+    const size_t most = std::string(term) == "screen" ? terminal::TerminalWriter::MaxSide * terminal::TerminalWriter::MaxSide + 64u * 1024 : 64u * 1024;
     for (const auto& [columns, rows] : {std::pair{30000, 30000}, std::pair{65535, 65535}, std::pair{2000000000, 2000000000}}) {
       writer.set_size(columns, rows);
-      EXPECT_EQ(writer.size().columns, pc::TerminalWriter::MaxSide) << term;
-      EXPECT_EQ(writer.size().rows, pc::TerminalWriter::MaxSide) << term;
+      EXPECT_EQ(writer.size().columns, terminal::TerminalWriter::MaxSide) << term;
+      EXPECT_EQ(writer.size().rows, terminal::TerminalWriter::MaxSide) << term;
       std::string out;
       writer.draw(blank_frame(), out);
       EXPECT_LT(out.size(), most) << term << " " << columns;

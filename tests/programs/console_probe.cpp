@@ -87,4 +87,4 @@ int probe(pc::Machine& m) {
 
 }  // namespace
 
-int main() { return pc::run_on_terminal("console_probe", probe); }
+int main() { return terminal::run_on_terminal("console_probe", probe); }

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   const std::string allowed = argc > 3 ? argv[3] : "";
   int16_t accepted = -1;
 
-  const int code = pc::run_on_terminal("input_probe", [&](pc::Machine& m) {
+  const int code = terminal::run_on_terminal("input_probe", [&](pc::Machine& m) {
     kit::InitWindows(1, 0, 8, 1, 1, 0, 1);
     MOUSEMODE(1);
     MOUSEKEYS(13, 27);

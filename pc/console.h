@@ -31,19 +31,13 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
-// What a terminal's answer (InputEvent::Kind::Report) answers: DECRQM's mode (`column` the
-// mode, `row` its state: 0 not known, 1 set, 2 reset, 3 and 4 permanently so), XTGETTCAP's
-// colour count (`row` the count, -1 where the answer gives none).
-enum class Report : uint16_t { Mode = 1, Colours = 2 };
-
 // One piece of input as the console decoded it.
 struct InputEvent {
   // Key: a key press. Mouse: the pointer's cell and the buttons held, as a terminal reports
   // them. Mickeys: raw motion of the mouse body, for tests that need less than a cell.
-  // Report: the terminal's answer to a question of the console's; never input.
-  enum class Kind : uint8_t { Key, Mouse, Mickeys, Report };
+  enum class Kind : uint8_t { Key, Mouse, Mickeys };
   Kind kind = Kind::Key;
-  uint16_t key = 0;     // Key: BIOS key code (character, or scan code x 256); Report: which
+  uint16_t key = 0;     // Key: BIOS key code (character, or scan code x 256)
   int column = 0;       // Mouse: 0-based cell under the pointer; Mickeys: horizontal travel
   int row = 0;          // Mouse: 0-based cell under the pointer; Mickeys: vertical travel
   uint8_t buttons = 0;  // Mouse: bit 0 left, bit 1 right, held now
@@ -56,9 +50,6 @@ struct InputEvent {
     return InputEvent{Kind::Mouse, 0, column, row, buttons, wheel};
   }
   static InputEvent mickeys_event(int dx, int dy) { return InputEvent{Kind::Mickeys, 0, dx, dy, 0, 0}; }
-  static InputEvent report(Report which, int column, int row) {
-    return InputEvent{Kind::Report, static_cast<uint16_t>(which), column, row, 0, 0};
-  }
 };
 
 // Wall-clock reading in local time.

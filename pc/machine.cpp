@@ -290,8 +290,6 @@ void Machine::take(std::vector<InputEvent>& events) {
         pending_dx_ += e.column;
         pending_dy_ += e.row;
         break;
-      case InputEvent::Kind::Report:
-        break;
     }
   }
   events.clear();

@@ -119,8 +119,8 @@ uint16_t extended_code(Named key, int modifier) {
   return static_cast<uint16_t>(scan << 8);
 }
 
-void emit_key(std::vector<pc::InputEvent>& out, uint16_t code) {
-  if (code != 0) out.push_back(pc::InputEvent::key_event(code));
+void emit_key(Decoded& out, uint16_t code) {
+  if (code != 0) out.events.push_back(pc::InputEvent::key_event(code));
 }
 
 // Cursor and function keys by the final byte they share in CSI and SS3 form.
@@ -213,15 +213,15 @@ int hex_number(std::string_view hex) {
 
 }  // namespace
 
-void KeyDecoder::feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::feed(const uint8_t* bytes, size_t count, Decoded& out) {
   for (size_t i = 0; i < count; ++i) byte(bytes[i], out);
 }
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::feed(std::string_view bytes, Decoded& out) {
   for (char c : bytes) byte(static_cast<uint8_t>(c), out);
 }
 
-void KeyDecoder::expire(std::vector<pc::InputEvent>& out) {
+void KeyDecoder::expire(Decoded& out) {
   // Esc P or Esc ] and too little after it for an answer: Alt-P or Alt-] and keys. An
   // answer that ends in a lone Esc (rxvt-unicode's) is whole; one cut short is dropped.
   if (state_ == State::Answer && length_ < introducer(answer_lead_).size()) not_an_answer(out);
@@ -245,7 +245,7 @@ void KeyDecoder::expire(std::vector<pc::InputEvent>& out) {
   pasting_ = false;
 }
 
-void KeyDecoder::byte(uint8_t b, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::byte(uint8_t b, Decoded& out) {
   switch (state_) {
     case State::Ground:
       ground(b, out);
@@ -334,7 +334,7 @@ void KeyDecoder::byte(uint8_t b, std::vector<pc::InputEvent>& out) {
 }
 
 // Pre: an Esc has just been read, and `b` follows it at once.
-void KeyDecoder::escaped(uint8_t b, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::escaped(uint8_t b, Decoded& out) {
   if (b == '[' || b == 'O') {
     state_ = b == '[' ? State::Csi : State::Ss3;
     length_ = 0;
@@ -378,24 +378,24 @@ void KeyDecoder::escaped(uint8_t b, std::vector<pc::InputEvent>& out) {
 // A byte with the eighth bit set that begins no UTF-8 character: a terminal's Alt that
 // sets the meta bit (xterm's eightBitInput). Only letters and digits are taken so, since
 // other bytes of the kind are more often noise than keys.
-void KeyDecoder::meta(uint8_t b, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::meta(uint8_t b, Decoded& out) {
   const auto low = static_cast<uint8_t>(b & 0x7F);
   if (!pasting_ && letter_or_digit(low)) emit_key(out, alt_code(low));
 }
 
 // A character key, or a character of a paste: a paste types no control characters and
 // no line ends, so it never acts as Enter, Esc or an editing key.
-void KeyDecoder::character(uint16_t code, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::character(uint16_t code, Decoded& out) {
   if (!pasting_) {
     emit_key(out, code);
     return;
   }
   if (code < 0x20 || code == 0x7F || pasted_ >= MaxPasteKeys) return;
   ++pasted_;
-  out.push_back(pc::InputEvent::pasted_key(code));
+  out.events.push_back(pc::InputEvent::pasted_key(code));
 }
 
-void KeyDecoder::ground(uint8_t b, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::ground(uint8_t b, Decoded& out) {
   if (b == Esc) {
     state_ = State::Escape;
     return;
@@ -469,7 +469,7 @@ int KeyDecoder::parse_parameters(char& marker) {
 // (xterm's ctlseqs), ST being Esc \ or BEL. Esc P or Esc ] that goes on otherwise within
 // its introducer was Alt-P or Alt-] and keys typed after it; once the introducer is there
 // the string is an answer whatever follows, up to its end.
-void KeyDecoder::answer(uint8_t b, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::answer(uint8_t b, Decoded& out) {
   const std::string_view expected = introducer(answer_lead_);
   if (length_ < expected.size()) {
     const bool fits = expected[length_] == '?' ? b == '0' || b == '1' : b == static_cast<uint8_t>(expected[length_]);
@@ -507,7 +507,7 @@ void KeyDecoder::answer(uint8_t b, std::vector<pc::InputEvent>& out) {
 }
 
 // The start of an answer was keys: Alt and the lead character, then what followed.
-void KeyDecoder::not_an_answer(std::vector<pc::InputEvent>& out) {
+void KeyDecoder::not_an_answer(Decoded& out) {
   std::array<uint8_t, PaletteIntroducer.size()> typed{};
   const size_t count = std::min(length_, typed.size());
   std::copy_n(sequence_.begin(), count, typed.begin());
@@ -516,14 +516,14 @@ void KeyDecoder::not_an_answer(std::vector<pc::InputEvent>& out) {
   for (size_t i = 0; i < count; ++i) byte(typed[i], out);
 }
 
-// The colour count's answer ("Co", or terminfo's "colors") is reported, and an answer
-// about palette entry 255 as 256 colours; an answer about anything else, or too long to
-// be one of ours, is dropped.
-void KeyDecoder::finish_answer(std::vector<pc::InputEvent>& out) {
+// The colour count's answer ("Co", or terminfo's "colors") is a reply, and an answer
+// about palette entry 255 one of 256 colours; an answer about anything else, or too long
+// to be one of ours, is dropped.
+void KeyDecoder::finish_answer(Decoded& out) {
   if (overflow_) return;
   const std::string_view text(reinterpret_cast<const char*>(sequence_.data()), length_);
   if (answer_lead_ == ']') {
-    out.push_back(pc::InputEvent::report(pc::Report::Colours, 0, text.substr(PaletteIntroducer.size(), 4) == "rgb:" ? 256 : -1));
+    out.replies.push_back(Reply{Reply::Kind::Colours, 0, text.substr(PaletteIntroducer.size(), 4) == "rgb:" ? 256 : -1});
     return;
   }
   const size_t equals = text.find('=');
@@ -535,10 +535,10 @@ void KeyDecoder::finish_answer(std::vector<pc::InputEvent>& out) {
     const std::string_view value = text.substr(equals + 1);
     count = hex_number(value.substr(0, value.find(';')));
   }
-  out.push_back(pc::InputEvent::report(pc::Report::Colours, 0, count));
+  out.replies.push_back(Reply{Reply::Kind::Colours, 0, count});
 }
 
-void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::finish_csi(uint8_t final_byte, Decoded& out) {
   const bool alt = meta_;
   meta_ = false;
   char marker = 0;
@@ -547,7 +547,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<pc::InputEvent>& out
   if (final_byte == 'y' && length_ > 0 && sequence_[length_ - 1] == '$') {
     --length_;
     if (parse_parameters(marker) == 2 && marker == '?') {
-      out.push_back(pc::InputEvent::report(pc::Report::Mode, parameters_[0], parameters_[1]));
+      out.replies.push_back(Reply{Reply::Kind::Mode, parameters_[0], parameters_[1]});
     }
     return;
   }
@@ -617,7 +617,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<pc::InputEvent>& out
   if (final_key(final_byte, named)) emit_key(out, extended_code(named, modified(count >= 2 ? p1 : 1)));
 }
 
-void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::finish_ss3(uint8_t final_byte, Decoded& out) {
   const bool alt = meta_;
   meta_ = false;
   if (pasting_) return;
@@ -644,7 +644,7 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<pc::InputEvent>& out
 // `code` is the xterm button code: bits 0-1 the button (3: all released, in the forms
 // without SGR's release flag), bit 5 motion, bit 6 the wheel, bit 7 the extra buttons;
 // shift, alt and ctrl (bits 2-4) do not matter here.
-void KeyDecoder::mouse(int code, int column, int row, bool release, std::vector<pc::InputEvent>& out) {
+void KeyDecoder::mouse(int code, int column, int row, bool release, Decoded& out) {
   if (code < 0) return;
   column = std::max(column, 0);
   row = std::max(row, 0);
@@ -666,7 +666,7 @@ void KeyDecoder::mouse(int code, int column, int row, bool release, std::vector<
       buttons_ = static_cast<uint8_t>(buttons_ | bit);
     }
   }
-  out.push_back(pc::InputEvent::mouse_event(column, row, buttons_, wheel));
+  out.events.push_back(pc::InputEvent::mouse_event(column, row, buttons_, wheel));
 }
 
 }  // namespace terminal

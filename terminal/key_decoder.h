@@ -2,7 +2,8 @@
 // the cursor, editing and function keys, Alt keys, bracketed pastes and xterm mouse
 // reports, turned into the PC's key codes and mouse events; and the terminal's answers to
 // the console's questions (DECRQM's mode report, XTGETTCAP's capability report, OSC 4's
-// palette entry), turned into reports that are never keys. The codes are those the
+// palette entry), turned into replies that are the console's alone: never keys, and
+// nothing the PC sees. The codes are those the
 // enhanced keyboard puts into the BIOS buffer; which of them a program sees is the BIOS's
 // business (machine.h). It is pure (bytes in, events out) and keeps a fixed amount of state
 // whatever it is fed.
@@ -27,12 +28,35 @@ constexpr int64_t EscapeWaitUs = 50000;
 // programs take is 20 characters.
 constexpr int MaxPasteKeys = 1024;
 
+// The terminal's answer to a question the console asked it.
+struct Reply {
+  enum class Kind : uint8_t {
+    Mode,     // DECRQM's: `mode` the DEC private mode, `value` its state (0 not known,
+              // 1 set, 2 reset, 3 and 4 permanently so)
+    Colours,  // XTGETTCAP's or OSC 4's: `value` the count of colours, -1 where it gives none
+  };
+  Kind kind = Kind::Mode;
+  int mode = 0;
+  int value = 0;
+  bool operator==(const Reply&) const = default;
+};
+
+// What the bytes decode to, in the order they came: the PC's input, and the replies.
+struct Decoded {
+  std::vector<pc::InputEvent> events;
+  std::vector<Reply> replies;
+  void clear() {
+    events.clear();
+    replies.clear();
+  }
+};
+
 class KeyDecoder {
  public:
   // Decodes bytes as they came from the terminal, appending what they complete to `out`.
   // A sequence may be split across calls.
-  void feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& out);
-  void feed(std::string_view bytes, std::vector<pc::InputEvent>& out);
+  void feed(const uint8_t* bytes, size_t count, Decoded& out);
+  void feed(std::string_view bytes, Decoded& out);
 
   // True while the bytes so far may be the start of a longer sequence (a lone Esc, half a
   // UTF-8 character) or a paste is open: the console waits EscapeWaitUs for more, then
@@ -44,22 +68,22 @@ class KeyDecoder {
   // No more bytes came: a lone Esc is the Esc key, Esc with "[" or "O" is Alt and that
   // key, a lone byte with the meta bit its Alt key, anything longer that is unfinished is
   // dropped, and a paste whose closing bracket never came ends.
-  void expire(std::vector<pc::InputEvent>& out);
+  void expire(Decoded& out);
 
  private:
   enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, X10Mouse, Utf8, Answer };
 
-  void byte(uint8_t b, std::vector<pc::InputEvent>& out);
-  void ground(uint8_t b, std::vector<pc::InputEvent>& out);
-  void escaped(uint8_t b, std::vector<pc::InputEvent>& out);
-  void meta(uint8_t b, std::vector<pc::InputEvent>& out);
-  void character(uint16_t code, std::vector<pc::InputEvent>& out);
-  void finish_csi(uint8_t final_byte, std::vector<pc::InputEvent>& out);
-  void finish_ss3(uint8_t final_byte, std::vector<pc::InputEvent>& out);
-  void mouse(int code, int column, int row, bool release, std::vector<pc::InputEvent>& out);
-  void answer(uint8_t b, std::vector<pc::InputEvent>& out);
-  void not_an_answer(std::vector<pc::InputEvent>& out);
-  void finish_answer(std::vector<pc::InputEvent>& out);
+  void byte(uint8_t b, Decoded& out);
+  void ground(uint8_t b, Decoded& out);
+  void escaped(uint8_t b, Decoded& out);
+  void meta(uint8_t b, Decoded& out);
+  void character(uint16_t code, Decoded& out);
+  void finish_csi(uint8_t final_byte, Decoded& out);
+  void finish_ss3(uint8_t final_byte, Decoded& out);
+  void mouse(int code, int column, int row, bool release, Decoded& out);
+  void answer(uint8_t b, Decoded& out);
+  void not_an_answer(Decoded& out);
+  void finish_answer(Decoded& out);
   int parse_parameters(char& marker);
 
   static constexpr size_t MaxSequence = 32;

@@ -51,7 +51,7 @@ constexpr const char* MouseOff = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x
 // its 256): asked with XTGETTCAP for "Co", and, since xterm as Debian ships it answers no
 // XTGETTCAP, with OSC 4 for palette entry 255, which only a terminal of 256 colours or
 // more has. The answers come in among the keys whenever they come, and the key decoder
-// makes reports of them.
+// makes replies of them, which go no further than the console.
 constexpr const char* SyncQuery = "\x1b[?2026$p";
 constexpr const char* ColoursQuery = "\x1bP+q436f\x1b\\\x1b]4;255;?\x1b\\";
 constexpr int SynchronizedOutput = 2026;
@@ -357,14 +357,11 @@ void TerminalConsole::draw() {
   send(tty_->output);
 }
 
-void TerminalConsole::accept(std::vector<pc::InputEvent>& decoded, std::vector<pc::InputEvent>& out, bool& arrived) {
-  for (const pc::InputEvent& e : decoded) {
-    if (e.kind == pc::InputEvent::Kind::Report) answered(e);
-  }
+void TerminalConsole::accept(Decoded& decoded, std::vector<pc::InputEvent>& out, bool& arrived) {
+  for (const Reply& reply : decoded.replies) answered(reply);
   // Input the user cannot see the effect of is not taken: the notice is up.
   if (!notice_shown_) {
-    for (pc::InputEvent e : decoded) {
-      if (e.kind == pc::InputEvent::Kind::Report) continue;
+    for (pc::InputEvent e : decoded.events) {
       if (e.kind == pc::InputEvent::Kind::Mouse) {
         // The pointer over the screen, wherever the screen sits on the terminal.
         e.column = std::clamp(e.column - tty_->writer->origin_column(), 0, pc::ScreenColumns - 1);
@@ -378,11 +375,11 @@ void TerminalConsole::accept(std::vector<pc::InputEvent>& decoded, std::vector<p
 }
 
 // The terminal's answer to a question asked when the console took it.
-void TerminalConsole::answered(const pc::InputEvent& report) {
+void TerminalConsole::answered(const Reply& reply) {
   TerminalWriter& writer = *tty_->writer;
-  if (report.key == static_cast<uint16_t>(pc::Report::Mode) && report.column == SynchronizedOutput) {
-    writer.set_synchronized(report.row == 1 || report.row == 2);
-  } else if (report.key == static_cast<uint16_t>(pc::Report::Colours) && writer.take_colour_count(report.row)) {
+  if (reply.kind == Reply::Kind::Mode && reply.mode == SynchronizedOutput) {
+    writer.set_synchronized(reply.value == 1 || reply.value == 2);
+  } else if (reply.kind == Reply::Kind::Colours && writer.take_colour_count(reply.value)) {
     // However late it came, the screen is drawn again in the colours it now has.
     if (!closed_) draw();
   }
@@ -391,7 +388,7 @@ void TerminalConsole::answered(const pc::InputEvent& report) {
 void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<pc::InputEvent>& out) {
   service_signals();
   if (closed_) return;
-  std::vector<pc::InputEvent> decoded;
+  Decoded decoded;
   bool arrived = false;
   for (;;) {
     int64_t now = now_us();
@@ -436,7 +433,7 @@ void TerminalConsole::poll(int64_t deadline_us, bool want_input, std::vector<pc:
 // in the read is dropped, as the driver flushes its input at a signal character; inside a
 // bracketed paste it is the paste's (DOS's end-of-file byte 1Ah is Ctrl-Z), and no byte
 // there is a key.
-void TerminalConsole::feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& decoded) {
+void TerminalConsole::feed(const uint8_t* bytes, size_t count, Decoded& decoded) {
   const cc_t suspend_key = tty_->found.c_cc[VSUSP];
   while (count > 0) {
     const void* at = suspend_key == _POSIX_VDISABLE ? nullptr : std::memchr(bytes, suspend_key, count);

@@ -82,9 +82,9 @@ class TerminalConsole : public pc::Console {
   void take_screen(const std::string& questions = std::string());
   std::string restore_sequence() const;
   void send(const std::string& sequence);
-  void feed(const uint8_t* bytes, size_t count, std::vector<pc::InputEvent>& decoded);
-  void accept(std::vector<pc::InputEvent>& decoded, std::vector<pc::InputEvent>& out, bool& arrived);
-  void answered(const pc::InputEvent& report);
+  void feed(const uint8_t* bytes, size_t count, Decoded& decoded);
+  void accept(Decoded& decoded, std::vector<pc::InputEvent>& out, bool& arrived);
+  void answered(const Reply& reply);
 
   struct Tty;  // the output, the writer on terminfo and the saved tty modes
   Tty* tty_ = nullptr;

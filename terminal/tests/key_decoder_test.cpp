@@ -1,25 +1,40 @@
 // The terminal input decoder: key sequences of the common terminals, UTF-8, the lone Esc,
-// Alt keys, pastes, mouse reports in their three encodings, and arbitrary bytes.
+// Alt keys, pastes, mouse reports in their three encodings, the terminal's replies, and
+// arbitrary bytes.
 #include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+namespace terminal {
+
+// A reply as a failing check shows it.
+void PrintTo(const Reply& reply, std::ostream* os) {
+  *os << (reply.kind == Reply::Kind::Mode ? "{Mode, " : "{Colours, ") << reply.mode << ", " << reply.value << "}";
+}
+
+}  // namespace terminal
+
 namespace {
 
 using pc::InputEvent;
+using terminal::Decoded;
 using terminal::KeyDecoder;
+using terminal::Reply;
 
-std::vector<uint16_t> key_codes(const std::vector<InputEvent>& events) {
+// The keys decoded, where nothing but keys may be: no mouse event, no reply.
+std::vector<uint16_t> key_codes(const Decoded& out) {
   std::vector<uint16_t> codes;
-  for (const InputEvent& e : events) {
+  for (const InputEvent& e : out.events) {
     EXPECT_EQ(e.kind, InputEvent::Kind::Key);
     codes.push_back(e.key);
   }
+  EXPECT_TRUE(out.replies.empty());
   return codes;
 }
 
@@ -69,13 +84,13 @@ TEST(KeyDecoder, KeysOfTheCommonTerminals) {
   };
   for (const KeyCase& c : cases) {
     KeyDecoder whole;
-    std::vector<InputEvent> events;
-    whole.feed(c.bytes, events);
-    EXPECT_EQ(key_codes(events), c.keys) << testing::PrintToString(c.bytes);
+    Decoded out;
+    whole.feed(c.bytes, out);
+    EXPECT_EQ(key_codes(out), c.keys) << testing::PrintToString(c.bytes);
     EXPECT_FALSE(whole.pending()) << testing::PrintToString(c.bytes);
 
     KeyDecoder split;
-    std::vector<InputEvent> pieces;
+    Decoded pieces;
     for (char b : c.bytes) split.feed(std::string_view(&b, 1), pieces);
     EXPECT_EQ(key_codes(pieces), c.keys) << "one by one: " << testing::PrintToString(c.bytes);
   }
@@ -98,16 +113,16 @@ TEST(KeyDecoder, UnfinishedInputOnExpiry) {
   };
   for (const KeyCase& c : cases) {
     KeyDecoder d;
-    std::vector<InputEvent> events;
-    d.feed(c.bytes, events);
-    EXPECT_TRUE(events.empty()) << testing::PrintToString(c.bytes);
+    Decoded out;
+    d.feed(c.bytes, out);
+    EXPECT_TRUE(out.events.empty() && out.replies.empty()) << testing::PrintToString(c.bytes);
     EXPECT_TRUE(d.pending()) << testing::PrintToString(c.bytes);
-    d.expire(events);
-    EXPECT_EQ(key_codes(events), c.keys) << testing::PrintToString(c.bytes);
+    d.expire(out);
+    EXPECT_EQ(key_codes(out), c.keys) << testing::PrintToString(c.bytes);
     EXPECT_FALSE(d.pending());
-    events.clear();
-    d.feed("\x1b[A", events);
-    EXPECT_EQ(key_codes(events), std::vector<uint16_t>{0x4800}) << "after " << testing::PrintToString(c.bytes);
+    out.clear();
+    d.feed("\x1b[A", out);
+    EXPECT_EQ(key_codes(out), std::vector<uint16_t>{0x4800}) << "after " << testing::PrintToString(c.bytes);
   }
 }
 
@@ -147,13 +162,13 @@ TEST(KeyDecoder, AltCtrlJAndTheEnhancedKeyboardsCodes) {
   };
   for (const KeyCase& c : cases) {
     KeyDecoder whole;
-    std::vector<InputEvent> events;
-    whole.feed(c.bytes, events);
-    whole.expire(events);
-    EXPECT_EQ(key_codes(events), c.keys) << testing::PrintToString(c.bytes);
+    Decoded out;
+    whole.feed(c.bytes, out);
+    whole.expire(out);
+    EXPECT_EQ(key_codes(out), c.keys) << testing::PrintToString(c.bytes);
 
     KeyDecoder split;
-    std::vector<InputEvent> pieces;
+    Decoded pieces;
     for (char b : c.bytes) split.feed(std::string_view(&b, 1), pieces);
     split.expire(pieces);
     EXPECT_EQ(key_codes(pieces), c.keys) << "one by one: " << testing::PrintToString(c.bytes);
@@ -181,16 +196,17 @@ TEST(KeyDecoder, PastesAreTextOnly) {
   for (const PasteCase& c : cases) {
     for (const bool split : {false, true}) {
       KeyDecoder d;
-      std::vector<InputEvent> events;
+      Decoded out;
       if (split) {
-        for (char b : c.bytes) d.feed(std::string_view(&b, 1), events);
+        for (char b : c.bytes) d.feed(std::string_view(&b, 1), out);
       } else {
-        d.feed(c.bytes, events);
+        d.feed(c.bytes, out);
       }
       EXPECT_FALSE(d.pending()) << testing::PrintToString(c.bytes);
+      EXPECT_TRUE(out.replies.empty()) << testing::PrintToString(c.bytes);
       std::string pasted;
       std::vector<uint16_t> after;
-      for (const InputEvent& e : events) {
+      for (const InputEvent& e : out.events) {
         ASSERT_EQ(e.kind, InputEvent::Kind::Key);
         if (e.pasted) {
           EXPECT_TRUE(after.empty()) << "a pasted key after the paste: " << testing::PrintToString(c.bytes);
@@ -209,75 +225,74 @@ TEST(KeyDecoder, PastesAreTextOnly) {
 // keys, and ends when the terminal falls quiet; the next Enter is Enter again.
 TEST(KeyDecoder, PasteThatNeverClosesEndsWhenTheTerminalFallsQuiet) {
   KeyDecoder d;
-  std::vector<InputEvent> events;
-  d.feed("\x1b[200~", events);
-  d.feed(std::string(terminal::MaxPasteKeys + 100, 'x') + "\r", events);
+  Decoded out;
+  d.feed("\x1b[200~", out);
+  d.feed(std::string(terminal::MaxPasteKeys + 100, 'x') + "\r", out);
   EXPECT_TRUE(d.pending());
-  EXPECT_EQ(events.size(), static_cast<size_t>(terminal::MaxPasteKeys));
-  d.expire(events);
+  EXPECT_EQ(out.events.size(), static_cast<size_t>(terminal::MaxPasteKeys));
+  d.expire(out);
   EXPECT_FALSE(d.pending());
-  events.clear();
-  d.feed("\r", events);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].key, 13);
-  EXPECT_FALSE(events[0].pasted);
+  EXPECT_TRUE(out.replies.empty());
+  out.clear();
+  d.feed("\r", out);
+  ASSERT_EQ(out.events.size(), 1u);
+  EXPECT_EQ(out.events[0].key, 13);
+  EXPECT_FALSE(out.events[0].pasted);
 }
 
-// The terminal's answers to the console's questions are reports, never keys, whole or cut
+// The terminal's answers to the console's questions are replies, never keys, whole or cut
 // anywhere between reads, with the keys around them kept: DECRPM about synchronized output,
 // XTGETTCAP's colour count (hex "Co" or "colors"; 256, 16, none, or nothing usable), OSC 4
 // about palette entry 255. Esc P or Esc ] that no answer follows is still Alt-P or Alt-].
 TEST(KeyDecoder, TheTerminalsAnswersAreReportsNotKeys) {
-  const int Mode = static_cast<int>(pc::Report::Mode);
-  const int Colours = static_cast<int>(pc::Report::Colours);
+  const Reply::Kind Mode = Reply::Kind::Mode;
+  const Reply::Kind Colours = Reply::Kind::Colours;
   const struct {
     std::string bytes;
-    std::vector<std::vector<int>> events;  // {kind, a, b}: a key {0, code}, a report {report, column, row}
+    std::vector<uint16_t> keys;
+    std::vector<Reply> replies;
   } cases[] = {
-      {"\x1b[?2026;2$y", {{Mode, 2026, 2}}},
-      {"a\x1b[?2026;1$yb", {{0, 'a'}, {Mode, 2026, 1}, {0, 'b'}}},
-      {"\x1b[?2026;0$y\x1b[B", {{Mode, 2026, 0}, {0, 0x5000}}},
-      {"\x1bP1+r436f=323536\x1b\\", {{Colours, 0, 256}}},
-      {"x\x1bP1+r436F=3136\x1b\\y", {{0, 'x'}, {Colours, 0, 16}, {0, 'y'}}},
-      {"\x1bP1+r636f6c6f7273=323536\x1b\\", {{Colours, 0, 256}}},
-      {"\x1bP0+r436f\x1b\\\x1b[A", {{Colours, 0, -1}, {0, 0x4800}}},
-      {"\x1bP1+r436f=7a7a\x1b\\q", {{Colours, 0, -1}, {0, 'q'}}},
-      {"\x1bP1+r436f=32353\x1b\\", {{Colours, 0, -1}}},
+      {"\x1b[?2026;2$y", {}, {{Mode, 2026, 2}}},
+      {"a\x1b[?2026;1$yb", {'a', 'b'}, {{Mode, 2026, 1}}},
+      {"\x1b[?2026;0$y\x1b[B", {0x5000}, {{Mode, 2026, 0}}},
+      {"\x1bP1+r436f=323536\x1b\\", {}, {{Colours, 0, 256}}},
+      {"x\x1bP1+r436F=3136\x1b\\y", {'x', 'y'}, {{Colours, 0, 16}}},
+      {"\x1bP1+r636f6c6f7273=323536\x1b\\", {}, {{Colours, 0, 256}}},
+      {"\x1bP0+r436f\x1b\\\x1b[A", {0x4800}, {{Colours, 0, -1}}},
+      {"\x1bP1+r436f=7a7a\x1b\\q", {'q'}, {{Colours, 0, -1}}},
+      {"\x1bP1+r436f=32353\x1b\\", {}, {{Colours, 0, -1}}},
       // Another capability's answer, one too long to be ours, one cut short by a key (the
       // lone Esc taken as its end).
-      {"\x1bP1+r544e=787465726d\x1b\\", {}},
-      {"\x1bP1+r436f=" + std::string(60, '3') + "\x1b\\z", {{0, 'z'}}},
-      {"\x1bP1+r436f=32\x1b[C", {{Colours, 0, 2}, {0, 0x4D00}}},
-      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\", {{Colours, 0, 256}}},
-      {"\x1b]4;255;rgb:ee/ee/ee\x07" "a", {{Colours, 0, 256}, {0, 'a'}}},
-      {"\x1b]4;255;?\x07", {{Colours, 0, -1}}},
+      {"\x1bP1+r544e=787465726d\x1b\\", {}, {}},
+      {"\x1bP1+r436f=" + std::string(60, '3') + "\x1b\\z", {'z'}, {}},
+      {"\x1bP1+r436f=32\x1b[C", {0x4D00}, {{Colours, 0, 2}}},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\", {}, {{Colours, 0, 256}}},
+      {"\x1b]4;255;rgb:ee/ee/ee\x07" "a", {'a'}, {{Colours, 0, 256}}},
+      {"\x1b]4;255;?\x07", {}, {{Colours, 0, -1}}},
       // rxvt-unicode's answer ends in a lone Esc.
-      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\x1b[?2026;0$y", {{Colours, 0, 256}, {Mode, 2026, 0}}},
-      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b", {{Colours, 0, 256}}},
-      {"\x1b]", {{0, 0x1B00}}},
-      {"\x1b]4;2a", {{0, 0x1B00}, {0, '4'}, {0, ';'}, {0, '2'}, {0, 'a'}}},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\x1b[?2026;0$y", {}, {{Colours, 0, 256}, {Mode, 2026, 0}}},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b", {}, {{Colours, 0, 256}}},
+      {"\x1b]", {0x1B00}, {}},
+      {"\x1b]4;2a", {0x1B00, '4', ';', '2', 'a'}, {}},
       // Alt-P, and Alt-P with keys after it.
-      {"\x1bP", {{0, 0x1900}}},
-      {"\x1bPa", {{0, 0x1900}, {0, 'a'}}},
-      {"\x1bP1+x", {{0, 0x1900}, {0, '1'}, {0, '+'}, {0, 'x'}}},
-      {"\x1bP\x1b[A", {{0, 0x1900}, {0, 0x4800}}},
+      {"\x1bP", {0x1900}, {}},
+      {"\x1bPa", {0x1900, 'a'}, {}},
+      {"\x1bP1+x", {0x1900, '1', '+', 'x'}, {}},
+      {"\x1bP\x1b[A", {0x1900, 0x4800}, {}},
   };
   for (const auto& c : cases) {
     for (const size_t piece : {c.bytes.size(), size_t{1}, size_t{3}}) {
       KeyDecoder d;
-      std::vector<InputEvent> events;
-      for (size_t at = 0; at < c.bytes.size(); at += piece) d.feed(std::string_view(c.bytes).substr(at, piece), events);
-      d.expire(events);
-      std::vector<std::vector<int>> got;
-      for (const InputEvent& e : events) {
-        if (e.kind == InputEvent::Kind::Report) {
-          got.push_back({e.key, e.column, e.row});
-        } else {
-          EXPECT_EQ(e.kind, InputEvent::Kind::Key);
-          got.push_back({0, e.key});
-        }
+      Decoded out;
+      for (size_t at = 0; at < c.bytes.size(); at += piece) d.feed(std::string_view(c.bytes).substr(at, piece), out);
+      d.expire(out);
+      std::vector<uint16_t> keys;
+      for (const InputEvent& e : out.events) {
+        EXPECT_EQ(e.kind, InputEvent::Kind::Key);
+        keys.push_back(e.key);
       }
-      EXPECT_EQ(got, c.events) << testing::PrintToString(c.bytes) << " in pieces of " << piece;
+      EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes) << " in pieces of " << piece;
+      EXPECT_EQ(out.replies, c.replies) << testing::PrintToString(c.bytes) << " in pieces of " << piece;
     }
   }
 }
@@ -330,15 +345,16 @@ TEST(KeyDecoder, MouseReportsGiveCellsAndButtonsHeld) {
   };
   KeyDecoder d;
   for (const MouseCase& c : run) {
-    std::vector<InputEvent> events;
-    d.feed(c.bytes, events);
+    Decoded out;
+    d.feed(c.bytes, out);
     EXPECT_FALSE(d.pending());
+    EXPECT_TRUE(out.replies.empty()) << testing::PrintToString(c.bytes);
     if (!c.report) {
-      EXPECT_TRUE(events.empty()) << testing::PrintToString(c.bytes);
+      EXPECT_TRUE(out.events.empty()) << testing::PrintToString(c.bytes);
       continue;
     }
-    ASSERT_EQ(events.size(), 1u) << testing::PrintToString(c.bytes);
-    const InputEvent& e = events[0];
+    ASSERT_EQ(out.events.size(), 1u) << testing::PrintToString(c.bytes);
+    const InputEvent& e = out.events[0];
     EXPECT_EQ(e.kind, InputEvent::Kind::Mouse);
     EXPECT_EQ(e.column, c.column) << testing::PrintToString(c.bytes);
     EXPECT_EQ(e.row, c.row) << testing::PrintToString(c.bytes);
@@ -355,15 +371,15 @@ TEST(KeyDecoder, SurvivesArbitraryBytes) {
   const std::string alphabet = "\x1b[O<;M~m0123456789ABCDHFPZ\r\x7f\xc3\xe2\x94\x80";
   for (int round = 0; round < 200; ++round) {
     KeyDecoder d;
-    std::vector<InputEvent> events;
+    Decoded out;
     std::string noise(5000, '\0');
     for (char& c : noise) {
       const auto r = static_cast<unsigned>(random());
       c = (r & 1) != 0 ? alphabet[(r >> 1) % alphabet.size()] : static_cast<char>(r >> 8);
     }
-    d.feed(noise, events);
-    d.expire(events);
-    for (const InputEvent& e : events) {
+    d.feed(noise, out);
+    d.expire(out);
+    for (const InputEvent& e : out.events) {
       if (e.kind == InputEvent::Kind::Mouse) {
         EXPECT_GE(e.column, 0);
         EXPECT_GE(e.row, 0);
@@ -371,9 +387,9 @@ TEST(KeyDecoder, SurvivesArbitraryBytes) {
         EXPECT_LE(std::abs(e.wheel), 1);
       }
     }
-    events.clear();
-    d.feed("\x1b[B", events);
-    EXPECT_EQ(key_codes(events), std::vector<uint16_t>{0x5000}) << "round " << round;
+    out.clear();
+    d.feed("\x1b[B", out);
+    EXPECT_EQ(key_codes(out), std::vector<uint16_t>{0x5000}) << "round " << round;
   }
 }
 

@@ -150,9 +150,15 @@ TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
   // The drawings as made are rendered from copies of their own while TALVEX changes these.
   const testbench::TempFolder made("talvex-dxf-releases-as-made");
   for (const std::string& name : names) std::filesystem::copy_file(folder.path() / name, made.path() / name);
+  // LibreCAD 2.2 hangs on ezdxf's R12 binary drawing as made, before TALVEX touches it, so
+  // there it has nothing to compare.
+  std::vector<std::string> renderable;
+  for (const std::string& name : names) {
+    if (name != "ac1009_binary.dxf") renderable.push_back(name);
+  }
   std::set<std::string> rendered_before;
   std::thread rendering([&] {
-    if (librecad) rendered_before = Rendered(made, names);
+    if (librecad) rendered_before = Rendered(made, renderable);
   });
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -174,14 +180,9 @@ TEST(DxfReaders, EveryReleaseAndFormReadsBackInEzdxfAndRendersInLibreCad) {
   ResetTables();
   rendering.join();
   if (!librecad) GTEST_SKIP() << "no librecad: the drawings were not rendered";
-  const std::vector<std::string> again(rendered_before.begin(), rendered_before.end());
-  EXPECT_EQ(Rendered(folder, again), rendered_before) << "LibreCAD's dxf2pdf rendered a drawing before, not after";
-  // LibreCAD 2.2 hangs on ezdxf's R12 binary drawing as made, before TALVEX touches it.
-  std::string unrendered;
-  for (const std::string& name : names) {
-    if (rendered_before.count(name) == 0) unrendered += name + " ";
-  }
-  EXPECT_EQ(unrendered, "ac1009_binary.dxf ");
+  EXPECT_EQ(rendered_before, std::set<std::string>(renderable.begin(), renderable.end()))
+      << "LibreCAD's dxf2pdf did not render a drawing as made";
+  EXPECT_EQ(Rendered(folder, renderable), rendered_before) << "LibreCAD's dxf2pdf rendered a drawing before, not after";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using Action = BatchRequest::Action;
 
 constexpr const char* Summary =
     "Shows, explains and changes the system variables of AutoCAD Release 11. AutoCAD\n"
-    "starts it as an external command in the drawing's folder: it reads talvex.dat\n"
+    "starts it as an external command in its current directory: it reads talvex.dat\n"
     "there and, on END, writes the update script $$$.lsp.\n"
     "\n"
     "talvex DRAWING.dxf opens the variables a DXF drawing stores instead: releases\n"

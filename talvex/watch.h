@@ -1,5 +1,5 @@
 // talvex --watch: the host side of TALH, for AutoCAD in a PC emulator with TALVEX on the
-// host. It waits in the drawing's folder for TALH's request (a new talvex.dat, then TALH's
+// host. It waits in AutoCAD's current directory for TALH's request (a new talvex.dat, then TALH's
 // placeholder $$$.lsp), runs TALVEX there full screen, says in one line how it ended, and
 // waits again.
 #pragma once

@@ -1,4 +1,4 @@
-// TALH's request as AutoCAD in an emulator leaves it in the drawing's folder, for the
+// TALH's request as AutoCAD in an emulator leaves it in its current directory, for the
 // tests of the emulator round trip: the values with DOS's line ends, under DOS's names.
 #pragma once
 

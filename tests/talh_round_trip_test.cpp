@@ -1,5 +1,5 @@
 // The round trip of AutoCAD in a PC emulator with TALVEX on the host: TALH (TAL.LSP under
-// the AutoLISP stand-in) writes talvex.dat and its placeholder in the drawing's folder and
+// the AutoLISP stand-in) writes talvex.dat and its placeholder in AutoCAD's current directory and
 // waits; the user runs TALVEX in that folder in a real terminal (tmux), or talvex --watch
 // runs it there, edits and ends with END; Return at TALH's prompt then loads the script,
 // which sets exactly the variables changed.

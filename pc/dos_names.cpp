@@ -1,4 +1,4 @@
-// The case-blind lookup of a name in a folder, on one pass over its entries.
+// The case-blind lookup of names in a folder, on one pass over its entries.
 #include "pc/dos_names.h"
 
 #include <dirent.h>
@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -39,26 +40,34 @@ bool same_dos_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string dos_name(const std::string& name, const std::string& folder) {
+std::vector<std::string> dos_names(const std::vector<std::string>& names, const std::string& folder) {
+  std::vector<std::string> found = names;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return name;
+  if (dir == nullptr) return found;
   const int dir_fd = ::dirfd(dir);
-  bool found = false;
-  Candidate best;
+  std::vector<std::optional<Candidate>> best(names.size());
   while (const dirent* entry = ::readdir(dir)) {
-    if (!same_dos_name(entry->d_name, name)) continue;
-    Candidate candidate;
-    candidate.name = entry->d_name;
-    candidate.exact = candidate.name == name;
-    struct stat status {};
-    // One that vanished since the listing is not there.
-    if (::fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    candidate.modified = status.st_mtim;
-    if (!found || before(candidate, best)) best = std::move(candidate);
-    found = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!same_dos_name(entry->d_name, names[i])) continue;
+      Candidate candidate;
+      candidate.name = entry->d_name;
+      candidate.exact = candidate.name == names[i];
+      struct stat status {};
+      // One that vanished since the listing is not there.
+      if (::fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      candidate.modified = status.st_mtim;
+      if (!best[i] || before(candidate, *best[i])) best[i] = std::move(candidate);
+    }
   }
   ::closedir(dir);
-  return found ? best.name : name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (best[i]) found[i] = std::move(best[i]->name);
+  }
+  return found;
+}
+
+std::string dos_name(const std::string& name, const std::string& folder) {
+  return dos_names({name}, folder).front();
 }
 
 }  // namespace pc

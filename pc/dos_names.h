@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -17,5 +18,8 @@ bool same_dos_name(std::string_view a, std::string_view b);
 // then to the first in byte order); `name` itself when there is none or the folder cannot
 // be read. Links are not followed: a link's own time counts.
 std::string dos_name(const std::string& name, const std::string& folder = ".");
+
+// dos_name of each of `names`, found on one listing of `folder`.
+std::vector<std::string> dos_names(const std::vector<std::string>& names, const std::string& folder = ".");
 
 }  // namespace pc

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "pc/dos_names.h"
 #include "talvex/handoff.h"
@@ -273,8 +274,9 @@ class Folder {
     if (!event && folder && scanned_ && *folder == *scanned_ && ++looks_since_scan_ < RescanLooks) return;
     scanned_ = folder;
     looks_since_scan_ = 0;
-    values_name_ = pc::dos_name(ValuesFile);
-    script_name_ = pc::dos_name(ScriptFile);
+    std::vector<std::string> found = pc::dos_names({ValuesFile, ScriptFile});
+    values_name_ = std::move(found[0]);
+    script_name_ = std::move(found[1]);
   }
 
   std::string name_;   // as given, made absolute: followed when the folder goes

@@ -408,7 +408,7 @@ int WatchFolder(const std::string& name) {
     // The request is the placeholder the run read its values beside: one written while
     // TALVEX started is not served a second time on the same values.
     const std::optional<FileVersion> started_on = HandOff.noted ? HandOff.placeholder : request;
-    served = started_on ? started_on : request;
+    served = started_on.value_or(request);
     SayHowItEnded(status, message, started_on);
   }
 }

@@ -19,6 +19,10 @@ constexpr std::string_view PlaceholderMark = "TALH: TALVEX saved no changes.";
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+FileVersion VersionOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
 }  // namespace
 
 HandOffState HandOff;
@@ -26,10 +30,6 @@ HandOffState HandOff;
 bool FileVersion::operator==(const FileVersion& o) const {
   return device == o.device && inode == o.inode && size == o.size && Same(modified, o.modified) &&
          Same(changed, o.changed);
-}
-
-FileVersion VersionOf(const struct stat& status) {
-  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
 }
 
 std::optional<FileVersion> VersionOf(const std::string& name) {

@@ -20,7 +20,6 @@ struct FileVersion {
   bool operator==(const FileVersion& o) const;
 };
 
-FileVersion VersionOf(const struct stat& status);
 // The version of `name` itself, not of a link's target, as the file system holds it now
 // (a network file system is asked, not its cache); nothing when there is no such name.
 std::optional<FileVersion> VersionOf(const std::string& name);

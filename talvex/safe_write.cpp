@@ -1,7 +1,9 @@
-// The held signals, the whole write and the folder sync of the file writers.
+// The held signals, the whole write, the new file's mode and name and the folder sync of
+// the file writers.
 #include "talvex/safe_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +44,11 @@ void SyncFolder(const std::string& folder) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+int SetNewFileMode(int fd, mode_t mode) {
+  if (::fchmod(fd, mode) == 0 || errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP) return 0;
+  return errno;
 }
 
 int LinkUnnamed(int fd, const std::string& path) {

@@ -1,8 +1,10 @@
 // What the program's file writers share: the signals held while a file is written, a
-// write that goes on until everything is written, and the sync of the folder that names it.
+// write that goes on until everything is written, the new file's mode and name, and the
+// sync of the folder that names it.
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -23,6 +25,11 @@ class WriteGuard {
 
 // Writes all of `text` to fd: 0, or the errno of what failed.
 int WriteAll(int fd, std::string_view text);
+
+// Gives the new file `fd` the permission bits `mode`: 0, or the errno of what failed. A
+// file system that holds no modes (FAT through FUSE: ENOSYS, EPERM, EOPNOTSUPP) still
+// takes the file, with the mode it gives.
+int SetNewFileMode(int fd, mode_t mode);
 
 // Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`, which must not
 // exist yet: 0, or the errno of what failed; ENOENT, EPERM or EOPNOTSUPP where this process

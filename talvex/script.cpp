@@ -180,11 +180,10 @@ int CloseAfter(int fd, int error) {
   return error;
 }
 
-// Gives the new file its mode and contents: 0, or the errno of what failed. A file system
-// that holds no modes (FAT through FUSE: ENOSYS, EPERM) still takes the script.
+// Gives the new file its mode and contents: 0, or the errno of what failed.
 int Fill(int fd, const std::string& text, mode_t mode) {
-  if (::fchmod(fd, mode) != 0 && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) return errno;
-  return WriteAndSync(fd, text);
+  const int error = SetNewFileMode(fd, mode);
+  return error != 0 ? error : WriteAndSync(fd, text);
 }
 
 constexpr int CannotLink = -2;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "pc/dos_names.h"
+#include "talvex/script.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::optional<FileVersion> PlaceholderVersion(const std::string& name) {
 
 void NoteHandOff() {
   ResetHandOff();
-  HandOff.placeholder = PlaceholderVersion(pc::dos_name("$$$.lsp"));
+  HandOff.placeholder = PlaceholderVersion(pc::dos_name(ScriptFile));
   HandOff.noted = true;
 }
 

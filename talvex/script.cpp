@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* ScriptFile = "$$$.lsp";
 constexpr const char* LineEnd = "\r\n";
 constexpr const char* DegreeToRadian = "0.017453292519943295";
 

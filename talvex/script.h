@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The update script, by the name the loader loads.
+inline constexpr const char* ScriptFile = "$$$.lsp";
+
 // The whole script for the row tables as they stand, CR LF after every line: the head,
 // one numbered setting block for each changed variable row whose value can be written,
 // and the tail. Reads the row tables and changes nothing.

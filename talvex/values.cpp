@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* ValueFile = "talvex.dat";
-
 // The file by the name it has in the folder, so that the message names what is there.
 std::string value_file;
 

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+// The values' file, by the name the loader gives it.
+inline constexpr const char* ValueFile = "talvex.dat";
+
 // The longest line of talvex.dat taken, in characters without its line end. The loader
 // writes a value of a few dozen characters at most; anything longer is not such a file,
 // and refusing it keeps an endless line from being read to its end.

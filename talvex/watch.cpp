@@ -28,13 +28,12 @@
 #include "pc/dos_names.h"
 #include "talvex/handoff.h"
 #include "talvex/program.h"
+#include "talvex/script.h"
+#include "talvex/values.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_main.h"
 
 namespace {
-
-constexpr const char* ValuesFile = "talvex.dat";
-constexpr const char* ScriptFile = "$$$.lsp";
 
 // Where other machines write the folder unseen by inotify, a request is served within a
 // second by a look this often; a look costs a few round trips to the file server.
@@ -256,7 +255,7 @@ class Folder {
           continue;
         }
         const std::string_view name = event->len > 0 ? std::string_view(event->name) : std::string_view();
-        if ((event->mask & IN_Q_OVERFLOW) != 0 || name.empty() || pc::same_dos_name(name, ValuesFile) ||
+        if ((event->mask & IN_Q_OVERFLOW) != 0 || name.empty() || pc::same_dos_name(name, ValueFile) ||
             pc::same_dos_name(name, ScriptFile)) {
           woken = Woken::Changed;
         }
@@ -274,7 +273,7 @@ class Folder {
     if (!event && folder && scanned_ && *folder == *scanned_ && ++looks_since_scan_ < RescanLooks) return;
     scanned_ = folder;
     looks_since_scan_ = 0;
-    std::vector<std::string> found = pc::dos_names({ValuesFile, ScriptFile});
+    std::vector<std::string> found = pc::dos_names({ValueFile, ScriptFile});
     values_name_ = std::move(found[0]);
     script_name_ = std::move(found[1]);
   }
@@ -285,7 +284,7 @@ class Folder {
   int changes_ = -1;
   bool look_often_ = false;
   std::pair<dev_t, ino_t> identity_{};
-  std::string values_name_ = ValuesFile;
+  std::string values_name_ = ValueFile;
   std::string script_name_ = ScriptFile;
   std::optional<FileVersion> scanned_;  // the folder as the names were looked up
   int looks_since_scan_ = 0;

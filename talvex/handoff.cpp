@@ -5,8 +5,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <array>
 #include <string_view>
 
@@ -35,18 +33,16 @@ bool FileVersion::operator==(const FileVersion& o) const {
 
 std::optional<FileVersion> VersionOf(const std::string& name) {
   // A network or FUSE file system is asked again rather than answered from what the kernel
-  // last heard: AutoCAD on another machine may just have deleted the placeholder.
+  // last heard: AutoCAD on another machine may just have deleted the placeholder. On a
+  // kernel without statx the C library answers it from fstatat.
   struct statx fresh {};
-  if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) == 0) {
-    return FileVersion{static_cast<dev_t>(makedev(fresh.stx_dev_major, fresh.stx_dev_minor)), fresh.stx_ino,
-                       static_cast<off_t>(fresh.stx_size),
-                       {static_cast<time_t>(fresh.stx_mtime.tv_sec), fresh.stx_mtime.tv_nsec},
-                       {static_cast<time_t>(fresh.stx_ctime.tv_sec), fresh.stx_ctime.tv_nsec}};
+  if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0) {
+    return std::nullopt;
   }
-  struct stat status {};
-  // A kernel without statx still has lstat.
-  if (errno != ENOSYS || ::lstat(name.c_str(), &status) != 0) return std::nullopt;
-  return VersionOf(status);
+  return FileVersion{static_cast<dev_t>(makedev(fresh.stx_dev_major, fresh.stx_dev_minor)), fresh.stx_ino,
+                     static_cast<off_t>(fresh.stx_size),
+                     {static_cast<time_t>(fresh.stx_mtime.tv_sec), fresh.stx_mtime.tv_nsec},
+                     {static_cast<time_t>(fresh.stx_ctime.tv_sec), fresh.stx_ctime.tv_nsec}};
 }
 
 std::optional<FileVersion> PlaceholderVersion(const std::string& name) {

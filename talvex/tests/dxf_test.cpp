@@ -375,14 +375,19 @@ TEST_F(DrawingFile, DrawingThatMayNotBeWrittenIsReadOnly) {
   ASSERT_EQ(::chmod("locked", 0755), 0);
   const bool as_root = ::geteuid() == 0;
   // Root's files in the cases of another user's; the user's own without write bits and
-  // with two links.
+  // with two links. Without root there is no other user's file to make: those two cases
+  // are left out, and the folder is the user's own, made read-only.
   if (as_root) {
     ASSERT_EQ(::chown("mode.dxf", 65534, 65534), 0);
     ASSERT_EQ(::chown("linked.dxf", 65534, 65534), 0);
+  } else {
+    ASSERT_EQ(::chmod("locked", 0555), 0);
   }
+  std::vector<const char*> cases = {"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "locked/drawing.dxf"};
+  if (!as_root) cases = {"mode.dxf", "linked.dxf", "locked/drawing.dxf"};
   const std::string seen = WorkFolder::Unprivileged([&] {
     std::string result;
-    for (const char* name : {"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "locked/drawing.dxf"}) {
+    for (const char* name : cases) {
       const DxfDrawing drawing = ReadDxf(name);
       result += std::string(name) + ": " + drawing.read_only + " / ";
       try {
@@ -394,20 +399,16 @@ TEST_F(DrawingFile, DrawingThatMayNotBeWrittenIsReadOnly) {
     }
     return result;
   });
-  const char* const expected_as_root =
-      "mode.dxf: you may not write it / mode.dxf: you may not write it; nothing can be written\n"
+  const std::string mode = "mode.dxf: you may not write it / mode.dxf: you may not write it; nothing can be written\n";
+  const std::string others =
       "root.dxf: you may not write it / root.dxf: you may not write it; nothing can be written\n"
-      "shared.dxf: it is another user's file / shared.dxf: it is another user's file; nothing can be written\n"
+      "shared.dxf: it is another user's file / shared.dxf: it is another user's file; nothing can be written\n";
+  const std::string linked_and_locked =
       "linked.dxf: it has 2 hard links / linked.dxf: it has 2 hard links; nothing can be written\n"
       "locked/drawing.dxf: you may not write in its folder / locked/drawing.dxf: you may not write in its folder; nothing "
       "can be written\n";
-  if (as_root) {
-    EXPECT_EQ(seen, expected_as_root);
-  } else {
-    // Not root: the user's own files only; the mode bits and the link still tell.
-    EXPECT_NE(seen.find("mode.dxf: you may not write it /"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("linked.dxf: it has 2 hard links"), std::string::npos) << seen;
-  }
+  EXPECT_EQ(seen, as_root ? mode + others + linked_and_locked : mode + linked_and_locked);
+  ASSERT_EQ(::chmod("locked", 0755), 0);
   for (const char* name : {"mode.dxf", "root.dxf", "shared.dxf", "linked.dxf", "second.dxf", "locked/drawing.dxf"}) {
     EXPECT_EQ(WorkFolder::Read(name), lf) << name;
   }

@@ -21,22 +21,6 @@ bool sgr_parameters(const std::string& sequence, std::string& parameters) {
   return parameters.find_first_not_of("0123456789;") == std::string::npos;
 }
 
-void append_utf8(char32_t c, char* text, uint8_t& length) {
-  if (c < 0x80) {
-    text[0] = static_cast<char>(c);
-    length = 1;
-  } else if (c < 0x800) {
-    text[0] = static_cast<char>(0xC0 | (c >> 6));
-    text[1] = static_cast<char>(0x80 | (c & 0x3F));
-    length = 2;
-  } else {
-    text[0] = static_cast<char>(0xE0 | (c >> 12));
-    text[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text[2] = static_cast<char>(0x80 | (c & 0x3F));
-    length = 3;
-  }
-}
-
 // The CP437 bytes the line-drawing set has, and the VT100 character of each. In a UTF-8
 // locale only the glyphs it shows exactly are taken from it; elsewhere the shades too.
 struct AcsGlyph {
@@ -139,7 +123,9 @@ TerminalWriter::Glyph TerminalWriter::glyph(uint8_t character) const {
   }
   if (character == 0) return g;
   if (caps_.utf8) {
-    append_utf8(pc::cp437_to_unicode(character), g.text, g.length);
+    const std::string text = pc::cp437_to_utf8(character);
+    text.copy(g.text, sizeof g.text);
+    g.length = static_cast<uint8_t>(text.size());
   } else {
     g.text[0] = pc::cp437_to_ascii(character);
   }

@@ -48,6 +48,7 @@ uint8_t attribute_at(const pc::Frame& frame, int row, int column) {
 
 TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {
   choose_forms();
+  for (size_t c = 0; c < glyphs_.size(); ++c) glyphs_[c] = make_glyph(static_cast<uint8_t>(c));
   // rep names the character it repeats; the writer has written it already, in whatever
   // encoding, and sends only what repeats the last one.
   const std::string twice = expand(caps_.rep, 'A', 2);
@@ -116,7 +117,7 @@ std::string TerminalWriter::leave_sequence() const {
   return s;
 }
 
-TerminalWriter::Glyph TerminalWriter::glyph(uint8_t character) const {
+TerminalWriter::Glyph TerminalWriter::make_glyph(uint8_t character) const {
   Glyph g{{' ', 0, 0, 0}, 1, 0};
   for (const AcsGlyph& a : AcsGlyphs) {
     if (a.byte == character && (a.exact || !caps_.utf8)) g.acs = caps_.acs[static_cast<size_t>(a.vt100)];

@@ -415,6 +415,8 @@ void TerminalWriter::draw(const pc::Frame& frame, std::string& out) {
     return !cleared_blank || !blank || pen.background != usual.background || pen.reverse != usual.reverse ||
            pen.underline != usual.underline;
   };
+  // Made once for repeat_cell, not for each cell it is given.
+  const std::function<bool(int, int)> repeat_needs_writing = needs_writing;
   for (int row = 0; row < visible_rows_; ++row) {
     const size_t offset = static_cast<size_t>(row * pc::ScreenColumns * 2);
     if (!full && std::memcmp(frame.cells.data() + offset, shown_.cells.data() + offset, pc::ScreenColumns * 2) == 0) continue;
@@ -422,7 +424,7 @@ void TerminalWriter::draw(const pc::Frame& frame, std::string& out) {
       if (!needs_writing(row, column)) continue;
       move_to(origin_row_ + row, origin_column_ + column, out);
       put_cell(row, column, out);
-      if (repeats_) column += repeat_cell(row, column, needs_writing, out);
+      if (repeats_) column += repeat_cell(row, column, repeat_needs_writing, out);
     }
   }
   shown_ = frame;

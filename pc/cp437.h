@@ -14,6 +14,9 @@ namespace pc {
 // a blank.
 char32_t cp437_to_unicode(uint8_t byte);
 
+// That glyph in UTF-8, as a terminal in a UTF-8 locale is sent it.
+std::string cp437_to_utf8(uint8_t byte);
+
 // The byte of a typed character, when code page 437 holds it; nothing otherwise. Control
 // characters have no glyph to match and give nothing: the key decoder reads those itself.
 std::optional<uint8_t> unicode_to_cp437(char32_t code_point);

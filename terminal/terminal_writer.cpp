@@ -21,22 +21,6 @@ bool sgr_parameters(const std::string& sequence, std::string& parameters) {
   return parameters.find_first_not_of("0123456789;") == std::string::npos;
 }
 
-void append_utf8(char32_t c, char* text, uint8_t& length) {
-  if (c < 0x80) {
-    text[0] = static_cast<char>(c);
-    length = 1;
-  } else if (c < 0x800) {
-    text[0] = static_cast<char>(0xC0 | (c >> 6));
-    text[1] = static_cast<char>(0x80 | (c & 0x3F));
-    length = 2;
-  } else {
-    text[0] = static_cast<char>(0xE0 | (c >> 12));
-    text[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text[2] = static_cast<char>(0x80 | (c & 0x3F));
-    length = 3;
-  }
-}
-
 // The CP437 bytes the line-drawing set has, and the VT100 character of each. In a UTF-8
 // locale only the glyphs it shows exactly are taken from it; elsewhere the shades too.
 struct AcsGlyph {
@@ -64,6 +48,7 @@ uint8_t attribute_at(const pc::Frame& frame, int row, int column) {
 
 TerminalWriter::TerminalWriter(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {
   choose_forms();
+  for (size_t c = 0; c < glyphs_.size(); ++c) glyphs_[c] = make_glyph(static_cast<uint8_t>(c));
   // rep names the character it repeats; the writer has written it already, in whatever
   // encoding, and sends only what repeats the last one.
   const std::string twice = expand(caps_.rep, 'A', 2);
@@ -132,14 +117,16 @@ std::string TerminalWriter::leave_sequence() const {
   return s;
 }
 
-TerminalWriter::Glyph TerminalWriter::glyph(uint8_t character) const {
+TerminalWriter::Glyph TerminalWriter::make_glyph(uint8_t character) const {
   Glyph g{{' ', 0, 0, 0}, 1, 0};
   for (const AcsGlyph& a : AcsGlyphs) {
     if (a.byte == character && (a.exact || !caps_.utf8)) g.acs = caps_.acs[static_cast<size_t>(a.vt100)];
   }
   if (character == 0) return g;
   if (caps_.utf8) {
-    append_utf8(pc::cp437_to_unicode(character), g.text, g.length);
+    const std::string text = pc::cp437_to_utf8(character);
+    text.copy(g.text, sizeof g.text);
+    g.length = static_cast<uint8_t>(text.size());
   } else {
     g.text[0] = pc::cp437_to_ascii(character);
   }
@@ -428,6 +415,8 @@ void TerminalWriter::draw(const pc::Frame& frame, std::string& out) {
     return !cleared_blank || !blank || pen.background != usual.background || pen.reverse != usual.reverse ||
            pen.underline != usual.underline;
   };
+  // Made once for repeat_cell, not for each cell it is given.
+  const std::function<bool(int, int)> repeat_needs_writing = needs_writing;
   for (int row = 0; row < visible_rows_; ++row) {
     const size_t offset = static_cast<size_t>(row * pc::ScreenColumns * 2);
     if (!full && std::memcmp(frame.cells.data() + offset, shown_.cells.data() + offset, pc::ScreenColumns * 2) == 0) continue;
@@ -435,7 +424,7 @@ void TerminalWriter::draw(const pc::Frame& frame, std::string& out) {
       if (!needs_writing(row, column)) continue;
       move_to(origin_row_ + row, origin_column_ + column, out);
       put_cell(row, column, out);
-      if (repeats_) column += repeat_cell(row, column, needs_writing, out);
+      if (repeats_) column += repeat_cell(row, column, repeat_needs_writing, out);
     }
   }
   shown_ = frame;

@@ -87,7 +87,7 @@ class TerminalWriter {
     uint8_t length;
     char acs;
   };
-  Glyph glyph(uint8_t character) const;
+  const Glyph& glyph(uint8_t character) const { return glyphs_[character]; }
 
  private:
   struct Cursor {
@@ -106,8 +106,10 @@ class TerminalWriter {
   bool keep_bottom_right_cell(int row, int column) const;
   int repeat_cell(int row, int column, const std::function<bool(int, int)>& needs_writing, std::string& out);
   std::string repeat_sequence(int count) const;
+  Glyph make_glyph(uint8_t character) const;
 
   TerminalCapabilities caps_;
+  std::array<Glyph, 256> glyphs_{};  // each byte's glyph: the locale and acsc, fixed at the start
   bool ansi_ = false;  // every rendition and colour is an SGR sequence: they combine
   bool repeats_ = false;        // rep repeats the last character, whatever it was
   std::array<std::string, pc::ScreenColumns> repeat_sequences_;  // rep's for 1 to 79 more

@@ -253,6 +253,19 @@ inline std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
   return rows;
 }
 
+// The glyphs of `count` columns of a 1-based row from a 1-based column, of a screen whose
+// top left cell is the capture's (left, top); cells past the capture give nothing.
+inline std::string text_of(const std::vector<std::vector<Cell>>& rows, int row, int column, int count, int left = 0, int top = 0) {
+  std::string s;
+  const size_t r = static_cast<size_t>(top + row - 1);
+  if (top + row < 1 || r >= rows.size()) return s;
+  for (int c = column; c < column + count; ++c) {
+    const size_t i = static_cast<size_t>(left + c - 1);
+    if (left + c >= 1 && i < rows[r].size()) s += rows[r][i].glyph;
+  }
+  return s;
+}
+
 }  // namespace testbench::tmux
 
 #define REQUIRE_TMUX() \

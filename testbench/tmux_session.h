@@ -150,14 +150,7 @@ class Session {
   std::vector<std::vector<Cell>> cells() { return cells_of(pane_.screen_with_attributes()); }
   // `count` glyphs of a 1-based row from a 1-based column.
   std::string text(int row, int column, int count) {
-    const auto rows = cells();
-    std::string s;
-    if (row < 1 || static_cast<size_t>(row) > rows.size()) return s;
-    const auto& r = rows[static_cast<size_t>(row - 1)];
-    for (int c = column; c < column + count && static_cast<size_t>(c) <= r.size(); ++c) {
-      s += r[static_cast<size_t>(c - 1)].glyph;
-    }
-    return s;
+    return text_of(cells(), row, column, count);
   }
   // The text of the Variables window's bar row, "" when no row there is the bar.
   std::string bar() {

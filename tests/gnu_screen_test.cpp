@@ -43,14 +43,7 @@ struct InScreen {
   Rows cells() { return testbench::tmux::cells_of(testbench::tmux::from_line_drawing(pane().tmux("capture-pane -p -e -N -t probe"))); }
   // The text of the screen's row and columns (1-based), the screen at (left, top).
   std::string text(int row, int column, int count, int left = 0, int top = 0) {
-    const Rows rows = cells();
-    std::string s;
-    const size_t r = static_cast<size_t>(top + row - 1);
-    for (int c = column; c < column + count && r < rows.size(); ++c) {
-      const size_t i = static_cast<size_t>(left + c - 1);
-      if (i < rows[r].size()) s += rows[r][i].glyph;
-    }
-    return s;
+    return testbench::tmux::text_of(cells(), row, column, count, left, top);
   }
   bool ready(int left = 0, int top = 0) {
     return eventually([&] { return text(10, 68, 11, left, top) == "* INDEX **" + std::string("\u2502"); });

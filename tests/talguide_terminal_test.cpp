@@ -16,19 +16,7 @@ namespace {
 
 std::string Utf8(const std::string& cp437) {
   std::string out;
-  for (char c : cp437) {
-    const char32_t u = pc::cp437_to_unicode(static_cast<uint8_t>(c));
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (char c : cp437) out += pc::cp437_to_utf8(static_cast<uint8_t>(c));
   return out;
 }
 

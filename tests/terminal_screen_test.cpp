@@ -57,14 +57,7 @@ class TalvexRun {
   Rows cells() { return testbench::tmux::cells_of(s_.pane().screen_with_attributes()); }
   // Text of the screen's row and columns (1-based), the screen at (left, top).
   std::string text(int row, int column, int count, int left = 0, int top = 0) {
-    const Rows rows = cells();
-    std::string s;
-    const size_t r = static_cast<size_t>(top + row - 1);
-    for (int c = column; c < column + count && r < rows.size(); ++c) {
-      const size_t i = static_cast<size_t>(left + c - 1);
-      if (i < rows[r].size()) s += rows[r][i].glyph;
-    }
-    return s;
+    return testbench::tmux::text_of(cells(), row, column, count, left, top);
   }
   // The Variables window's bar: the row whose list cells are blue on light grey.
   std::string bar(int left = 0, int top = 0) {

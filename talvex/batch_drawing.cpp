@@ -49,10 +49,7 @@ void BatchDrawing::FillRows() const {
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     const DxfValue& value = drawing_->values[Index(row)];
     if (value.state == State::Present) RowValue[row] = value.text;
-    if (value.state == State::NotStored || value.state == State::Dropped || value.state == State::Missing ||
-        value.read_only) {
-      RowType[row] = "RO";
-    }
+    if (!value.Settable()) RowType[row] = "RO";
   }
   Filled = drawing_.get();
   StoredValueForm = &BatchForm;

@@ -64,25 +64,16 @@ void LOADDRAWING() {
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     const DxfValue& value = Drawing->values[Index(row)];
     switch (value.state) {
-      case DxfValue::State::NotStored:
-        RowValue[row] = NotStored;
-        RowType[row] = "RO";
-        break;
-      case DxfValue::State::Dropped:
-        RowValue[row] = Dropped;
-        RowType[row] = "RO";
-        break;
+      case DxfValue::State::NotStored: RowValue[row] = NotStored; break;
+      case DxfValue::State::Dropped: RowValue[row] = Dropped; break;
       case DxfValue::State::Missing:
-        RowValue[row] = NotInFile;
-        RowType[row] = "RO";
-        break;
       case DxfValue::State::Absent: RowValue[row] = NotInFile; break;
       case DxfValue::State::Present:
         // A text the editor cannot show says why, in its place.
         RowValue[row] = value.note.empty() ? value.text : value.note;
-        if (value.read_only) RowType[row] = "RO";
         break;
     }
+    if (!value.Settable()) RowType[row] = "RO";
   }
   StoredValueForm = &DrawingForm;
 }

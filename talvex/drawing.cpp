@@ -98,13 +98,17 @@ void SHOWDRAWINGNOTE() {
 
 void NOTHINGTOSAVE() { ShowMessage((ShortName(20) + " is read-only: nothing can be written").substr(0, 70)); }
 
-bool SAVEDRAWING() {
+std::vector<DxfChange> ChangedDrawingRows() {
   std::vector<DxfChange> changes;
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[row] == 1 && IsWritableType(RowType[row])) changes.push_back({Index(row), RowValue[row]});
   }
+  return changes;
+}
+
+bool SAVEDRAWING() {
   try {
-    SaveDxf(*Drawing, changes);
+    SaveDxf(*Drawing, ChangedDrawingRows());
   } catch (const FatalError& error) {
     std::string reason = error.what();
     if (reason.compare(0, Drawing->path.size() + 2, Drawing->path + ": ") == 0) reason.erase(0, Drawing->path.size() + 2);

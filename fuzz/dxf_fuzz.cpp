@@ -1,9 +1,8 @@
 // The drawing file reader on arbitrary bytes, ASCII or binary, handed in pieces of varying
-// size. A file it
-// takes must hold what it says: the prefix is the file's start, every value line lies in
-// it, no change gives the prefix back, and with every variable it can set changed, the new
-// prefix and the rest of the file read again to exactly the new values, the others as
-// they were.
+// size. A file it takes must hold what it says: the prefix is the file's start, every value
+// line lies in it, no change gives the prefix back, and with every variable it can set
+// changed, the new prefix and the rest of the file read again to exactly the new values, the
+// others as they were.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +72,7 @@ int FuzzDxf(const uint8_t* data, size_t size) {
   std::vector<DxfChange> changes;
   for (std::size_t k = 0; k < drawing.values.size(); ++k) {
     const DxfValue& value = drawing.values[k];
-    const bool settable = (value.state == DxfValue::State::Present && !value.read_only) || value.state == DxfValue::State::Absent;
-    if (!settable || ProbeOf(value.kind).value == nullptr) continue;
+    if (!value.Settable() || ProbeOf(value.kind).value == nullptr) continue;
     const std::string probe = ProbeOf(value.kind).value;
     FUZZ_CHECK(DxfValueFits(drawing, k, probe), "a probe value does not fit " + std::string(DxfTable[k].name));
     changes.push_back({k, probe});

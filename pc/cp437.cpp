@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace pc {
@@ -82,6 +83,57 @@ std::optional<uint8_t> unicode_to_cp437(char32_t code_point) {
   const auto it = std::lower_bound(Reverse.begin(), Reverse.end(), Entry{code_point, 0});
   if (it != Reverse.end() && it->first == code_point) return it->second;
   return std::nullopt;
+}
+
+namespace {
+
+// One character of the Basic Multilingual Plane, where every glyph lies, in UTF-8.
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string cp437_text_to_utf8(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    append_utf8(out, byte < 0x80 ? static_cast<char32_t>(byte) : cp437_to_unicode(byte));
+  }
+  return out;
+}
+
+std::optional<std::string> utf8_text_to_cp437(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t b = 1; b < length; ++b) {
+      const auto next = static_cast<unsigned char>(text[i + b]);
+      if ((next >> 6) != 0x2) return std::nullopt;
+      code = (code << 6) | (next & 0x3F);
+    }
+    i += length;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    const std::optional<uint8_t> byte = unicode_to_cp437(code);
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
+  }
+  return out;
 }
 
 namespace {

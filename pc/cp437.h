@@ -21,6 +21,14 @@ std::string cp437_to_utf8(uint8_t byte);
 // characters have no glyph to match and give nothing: the key decoder reads those itself.
 std::optional<uint8_t> unicode_to_cp437(char32_t code_point);
 
+// A text of code page 437 bytes as UTF-8, each byte its glyph's character but bytes 0-127,
+// which stay themselves: for a program's output, where a tab or a newline is no glyph.
+std::string cp437_text_to_utf8(const std::string& text);
+
+// A UTF-8 text as code page 437 bytes, characters 0-127 as themselves; nothing when it is
+// not UTF-8 or holds a character code page 437 does not. For what a program is given.
+std::optional<std::string> utf8_text_to_cp437(const std::string& text);
+
 // The nearest ASCII character to a byte's glyph, for a terminal that cannot show the
 // glyph itself: lines become - | = and +, shades and blocks #, letters lose their accents.
 // Bytes 32-126 are themselves.

@@ -133,56 +133,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// One character in UTF-8.
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// A CP437 text (the rows' characters) as UTF-8, for standard output.
-std::string Utf8(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    AppendUtf8(out, byte < 0x80 ? static_cast<char32_t>(byte) : pc::cp437_to_unicode(byte));
-  }
-  return out;
-}
-
-// A value of the command line, in UTF-8, as the rows' CP437; nothing when it is not UTF-8
-// or holds a character that code page 437 does not.
-std::optional<std::string> Cp437(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return std::nullopt;
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t b = 1; b < length; ++b) {
-      const auto next = static_cast<unsigned char>(text[i + b]);
-      if ((next >> 6) != 0x2) return std::nullopt;
-      code = (code << 6) | (next & 0x3F);
-    }
-    i += length;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-      continue;
-    }
-    const std::optional<uint8_t> byte = pc::unicode_to_cp437(code);
-    if (!byte) return std::nullopt;
-    out += static_cast<char>(*byte);
-  }
-  return out;
-}
-
 struct Setting {
   std::string given;  // NAME=VALUE as given, for messages
   int16_t k = 0;      // catalogue number
@@ -197,7 +147,8 @@ bool ReadSettings(const std::vector<std::string>& given, std::vector<Setting>& s
     const std::size_t equals = text.find('=');
     const std::string name = text.substr(0, equals);
     const std::string where = "--set " + text + ": ";
-    const std::optional<std::string> value = Cp437(equals == std::string::npos ? "" : Trimmed(text.substr(equals + 1)));
+    const std::optional<std::string> value =
+        pc::utf8_text_to_cp437(equals == std::string::npos ? "" : Trimmed(text.substr(equals + 1)));
     Setting setting{text, CatalogueNumber(name), value.value_or("")};
     if (equals == std::string::npos) {
       Say(where + "NAME=VALUE is needed");
@@ -258,7 +209,7 @@ std::string Json(const std::string& text) {
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
       json += escape;
     } else {
-      json += Utf8(std::string(1, c));
+      json += pc::cp437_text_to_utf8(std::string(1, c));
     }
   }
   return json + "\"";
@@ -308,9 +259,9 @@ int ListOrGet(const BatchRequest& options) {
               ",\"kept\":" + Json(kept) + ",\"read_only\":" + (read_only ? "true" : "false") + "}" +
               (i + 1 < numbers.size() ? ",\n" : "\n");
     } else if (options.action == Action::Get) {
-      text += Utf8(RowValue[row]) + "\n";
+      text += pc::cp437_text_to_utf8(RowValue[row]) + "\n";
     } else {
-      text += RowName[row] + "\t" + Utf8(RowValue[row]) + "\t" + kept + (read_only ? "\tread-only" : "") + "\n";
+      text += RowName[row] + "\t" + pc::cp437_text_to_utf8(RowValue[row]) + "\t" + kept + (read_only ? "\tread-only" : "") + "\n";
     }
   }
   if (options.json) text += "]\n";

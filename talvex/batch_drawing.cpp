@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "talvex/catalogue.h"
+#include "talvex/drawing.h"
 #include "talvex/dxf.h"
 #include "talvex/editvalue.h"
 
@@ -49,10 +49,7 @@ void BatchDrawing::FillRows() const {
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     const DxfValue& value = drawing_->values[Index(row)];
     if (value.state == State::Present) RowValue[row] = value.text;
-    if (value.state == State::NotStored || value.state == State::Dropped || value.state == State::Missing ||
-        value.read_only) {
-      RowType[row] = "RO";
-    }
+    if (!value.Settable()) RowType[row] = "RO";
   }
   Filled = drawing_.get();
   StoredValueForm = &BatchForm;
@@ -92,14 +89,7 @@ std::string BatchDrawing::WriteRefusal() const {
 
 const std::string& BatchDrawing::HeldText() const { return drawing_->prefix; }
 
-std::string BatchDrawing::EditedText() const {
-  // The changed rows, as the screen's END takes them.
-  std::vector<DxfChange> changes;
-  for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
-    if (RowChanged[row] == 1 && IsWritableType(RowType[row])) changes.push_back({Index(row), RowValue[row]});
-  }
-  return EditedPrefix(*drawing_, changes);
-}
+std::string BatchDrawing::EditedText() const { return EditedPrefix(*drawing_, ChangedDrawingRows()); }
 
 std::string BatchDrawing::LinesAfter(std::size_t lines) const {
   std::string text;

@@ -64,25 +64,16 @@ void LOADDRAWING() {
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     const DxfValue& value = Drawing->values[Index(row)];
     switch (value.state) {
-      case DxfValue::State::NotStored:
-        RowValue[row] = NotStored;
-        RowType[row] = "RO";
-        break;
-      case DxfValue::State::Dropped:
-        RowValue[row] = Dropped;
-        RowType[row] = "RO";
-        break;
+      case DxfValue::State::NotStored: RowValue[row] = NotStored; break;
+      case DxfValue::State::Dropped: RowValue[row] = Dropped; break;
       case DxfValue::State::Missing:
-        RowValue[row] = NotInFile;
-        RowType[row] = "RO";
-        break;
       case DxfValue::State::Absent: RowValue[row] = NotInFile; break;
       case DxfValue::State::Present:
         // A text the editor cannot show says why, in its place.
         RowValue[row] = value.note.empty() ? value.text : value.note;
-        if (value.read_only) RowType[row] = "RO";
         break;
     }
+    if (!value.Settable()) RowType[row] = "RO";
   }
   StoredValueForm = &DrawingForm;
 }
@@ -107,13 +98,17 @@ void SHOWDRAWINGNOTE() {
 
 void NOTHINGTOSAVE() { ShowMessage((ShortName(20) + " is read-only: nothing can be written").substr(0, 70)); }
 
-bool SAVEDRAWING() {
+std::vector<DxfChange> ChangedDrawingRows() {
   std::vector<DxfChange> changes;
   for (int16_t row = FirstVariableRow; row <= LastRow; ++row) {
     if (RowChanged[row] == 1 && IsWritableType(RowType[row])) changes.push_back({Index(row), RowValue[row]});
   }
+  return changes;
+}
+
+bool SAVEDRAWING() {
   try {
-    SaveDxf(*Drawing, changes);
+    SaveDxf(*Drawing, ChangedDrawingRows());
   } catch (const FatalError& error) {
     std::string reason = error.what();
     if (reason.compare(0, Drawing->path.size() + 2, Drawing->path + ": ") == 0) reason.erase(0, Drawing->path.size() + 2);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+struct DxfChange;
 
 // Reads the drawing at `path` for the next run: "" when it can be opened, else the one line
 // that says why not ("path: reason"), and then no drawing is open.
@@ -29,6 +32,10 @@ void NOTHINGTOSAVE();
 // most 60 characters: that its release no longer stores a variable the page calls saved in
 // the drawing. Empty when the page holds as it is, and when no drawing is open.
 std::string DrawingHelpNote(int16_t row);
+
+// The rows END writes into a drawing: each changed row that is not read-only, with its
+// value, in row order. The batch's --set on a drawing takes them the same way.
+std::vector<DxfChange> ChangedDrawingRows();
 
 // The END confirmation's question, naming the file.
 std::string SaveQuestion();

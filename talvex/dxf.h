@@ -80,6 +80,10 @@ struct DxfValue {
     int code;                    // its group code
   };
   std::vector<Span> lines;
+
+  // Whether a value may be set in this file: a Present one not read-only, or a HEADER
+  // variable the file lacks (added when set). The others are read-only rows.
+  bool Settable() const { return (state == State::Present && !read_only) || state == State::Absent; }
 };
 
 // What ReadDxf took from a drawing file.

@@ -132,8 +132,7 @@ bool DxfValueFits(const DxfDrawing& drawing, std::size_t index, const std::strin
   const bool fits = [&] {
     if (index >= drawing.values.size()) return false;
     const DxfValue& stored = drawing.values[index];
-    const bool settable = (stored.state == State::Present && !stored.read_only) || stored.state == State::Absent;
-    if (!settable) {
+    if (!stored.Settable()) {
       reason = stored.state == State::Dropped ? "not in this release's drawings"
                : !stored.note.empty()        ? stored.note
                                              : "read-only in this file";

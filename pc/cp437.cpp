@@ -70,14 +70,6 @@ char32_t cp437_to_unicode(uint8_t byte) {
   return HighGlyphs[byte - 128u];
 }
 
-std::string cp437_to_utf8(uint8_t byte) {
-  const char32_t u = cp437_to_unicode(byte);
-  if (u < 0x80) return std::string(1, static_cast<char>(u));
-  if (u < 0x800) return {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
-  // Every glyph of the set lies in the Basic Multilingual Plane: three bytes at most.
-  return {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)), static_cast<char>(0x80 | (u & 0x3F))};
-}
-
 std::optional<uint8_t> unicode_to_cp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
   const auto it = std::lower_bound(Reverse.begin(), Reverse.end(), Entry{code_point, 0});
@@ -102,6 +94,12 @@ void append_utf8(std::string& out, char32_t code) {
 }
 
 }  // namespace
+
+std::string cp437_to_utf8(uint8_t byte) {
+  std::string out;
+  append_utf8(out, cp437_to_unicode(byte));
+  return out;
+}
 
 std::string cp437_text_to_utf8(const std::string& text) {
   std::string out;

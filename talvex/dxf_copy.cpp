@@ -182,11 +182,8 @@ void WriteDxf(const DxfDrawing& drawing, const std::string& new_prefix) {
   const auto fill = [&](int fd) {
     int error = WriteAll(fd, new_prefix);
     if (error == 0) error = CopyRest(original.get(), static_cast<off_t>(drawing.prefix.size()), fd);
-    // No set-ID bit on a drawing, as a new file from any editor has none. A file system
-    // that holds no modes (FAT through FUSE: ENOSYS, EPERM) still takes the drawing.
-    if (error == 0 && ::fchmod(fd, st.st_mode & 0777) != 0 && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) {
-      error = errno;
-    }
+    // No set-ID bit on a drawing, as a new file from any editor has none.
+    if (error == 0) error = SetNewFileMode(fd, st.st_mode & 0777);
     // Root gives it the old owner; anyone may give it a group of their own.
     if (error == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
       error = CannotKeepOwner;

@@ -67,6 +67,8 @@ bool Resolve(const std::string& path, Target& target) {
 
 // Why the drawing at `target` may not be written, or empty.
 std::string ReadOnlyReason(const Target& target, const struct stat& st) {
+  // A file marked read-only stays so for root too, who may write any file.
+  if ((st.st_mode & 0222) == 0) return "you may not write it";
   if (::faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0) {
     return errno == EROFS ? "its file system is read-only" : "you may not write it";
   }
